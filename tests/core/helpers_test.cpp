@@ -1,1 +1,57 @@
 #include <gtest/gtest.h>
+
+#include "core/position_text.h"
+#include "core/random.h"
+#include "core/text.h"
+
+namespace tb {
+namespace {
+
+TEST(PositionText, one_decimal_per_coordinate_with_a_point) {
+    EXPECT_EQ(PositionText({4.0f, 1.5f, -2.0f}), "(4.0, 1.5, -2.0)");
+    EXPECT_EQ(PositionText({0.04f, 12.349f, -0.96f}), "(0.0, 12.3, -1.0)");
+    EXPECT_EQ(PositionText({-0.04f, 0.0f, 100.25f}), "(0.0, 0.0, 100.2)");
+}
+
+TEST(SamePosition, equal_below_a_squared_distance_of_1e10) {
+    EXPECT_TRUE(SamePosition({1, 2, 3}, {1, 2, 3}));
+    EXPECT_TRUE(SamePosition({1, 2, 3}, {1.000005f, 2, 3}));
+    EXPECT_FALSE(SamePosition({1, 2, 3}, {1.0001f, 2, 3}));
+}
+
+TEST(RandomSource, integer_ranges_exclude_the_upper_bound_and_floats_include_both) {
+    Random::Seed(1);
+    bool sawLow = false, sawHigh = false;
+    for (int i = 0; i < 2000; ++i) {
+        int v = Random::Range(0, 3);
+        ASSERT_GE(v, 0);
+        ASSERT_LT(v, 3);
+        sawLow |= v == 0;
+        sawHigh |= v == 2;
+        float f = Random::Range(-1.0f, 1.0f);
+        ASSERT_GE(f, -1.0f);
+        ASSERT_LE(f, 1.0f);
+        ASSERT_LE(glm::length(Random::InsideUnitSphere()), 1.0f);
+    }
+    EXPECT_TRUE(sawLow && sawHigh);
+    EXPECT_EQ(Random::Range(5, 5), 5);
+}
+
+TEST(RandomSource, the_same_seed_gives_the_same_sequence) {
+    Random::Seed(99);
+    std::vector<int> a;
+    for (int i = 0; i < 10; ++i) a.push_back(Random::Range(0, 1000));
+    Random::Seed(99);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(Random::Range(0, 1000), a[static_cast<size_t>(i)]);
+}
+
+TEST(Utf16, round_trips_text_outside_the_basic_plane) {
+    std::string s = "a\xF0\x9F\x90\x9F" "ß";  // a, fish emoji, sharp s
+    std::string back;
+    ASSERT_TRUE(Utf16LeToUtf8(Utf8ToUtf16Le(s), back));
+    EXPECT_EQ(back, s);
+    EXPECT_FALSE(Utf16LeToUtf8(std::string("\x00\xD8", 2), back));  // lone high surrogate
+}
+
+}  // namespace
+}  // namespace tb

@@ -1,1 +1,283 @@
-#include <gtest/gtest.h>
+#include "tests/core/scene_fixture.h"
+
+namespace tb::testing {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST_F(SceneTest, hooks_run_in_engine_order_through_a_frame_and_destruction) {
+    GameObject* o = scene.CreateObject("A");
+    o->AddComponent<Recorder>("a");
+    EXPECT_EQ(Log(), (Strings{"a.Awake", "a.OnEnable"}));  // creation at once
+    Log().clear();
+    scene.Frame(0.05f);  // 2 fixed steps of 0.02 (0.01 carried over)
+    EXPECT_EQ(Log(), (Strings{"a.Start", "a.FixedUpdate", "a.FixedUpdate", "a.Update", "a.LateUpdate"}));
+    Log().clear();
+    scene.Destroy(o);
+    EXPECT_TRUE(Log().empty());  // destruction waits for the end of the frame
+    scene.Frame(0.01f);          // a destroyed object is not stepped again
+    EXPECT_EQ(Log(), (Strings{"a.OnDisable", "a.OnDestroy"}));
+    EXPECT_EQ(scene.Find("A"), nullptr);
+}
+
+TEST_F(SceneTest, fixed_steps_follow_scaled_time) {
+    auto* r = scene.CreateObject("A")->AddComponent<Recorder>("a");
+    (void)r;
+    Frames(30);  // one second at 30 fps
+    EXPECT_EQ(Count("a.FixedUpdate"), 50u);
+    Log().clear();
+    Time::timeScale = 0.5f;
+    Frames(30);
+    EXPECT_EQ(Count("a.FixedUpdate"), 25u);
+    Log().clear();
+    Time::timeScale = 0.0f;
+    Frames(10);
+    EXPECT_EQ(Count("a.FixedUpdate"), 0u);
+    EXPECT_EQ(Count("a.Update"), 10u);  // frames still run
+}
+
+TEST_F(SceneTest, objects_created_during_a_frame_wake_at_once_and_start_before_their_first_update) {
+    GameObject* spawner = scene.CreateObject("Spawner");
+    auto* r = spawner->AddComponent<Recorder>("s");
+    bool spawned = false;
+    r->onUpdate = [&](Recorder& self) {
+        if (spawned) return;
+        spawned = true;
+        self.scene().CreateObject("Child")->AddComponent<Recorder>("c");
+        Log().push_back("spawned");
+    };
+    scene.Frame(1.0f / 30);
+    long spawnedAt = IndexOf("spawned");
+    EXPECT_EQ(IndexOf("c.Awake"), spawnedAt - 2);  // Awake and OnEnable inside the call
+    EXPECT_EQ(Count("c.Update"), 0u);              // not updated in the frame it was made
+    EXPECT_EQ(Count("c.LateUpdate"), 0u);
+    Log().clear();
+    scene.Frame(1.0f / 30);
+    EXPECT_LT(IndexOf("c.Start"), IndexOf("c.FixedUpdate"));
+    EXPECT_LT(IndexOf("c.Start"), IndexOf("c.Update"));
+}
+
+TEST_F(SceneTest, an_object_created_inactive_wakes_when_first_activated) {
+    GameObject* o = scene.CreateObject("Hidden", nullptr, false);
+    o->AddComponent<Recorder>("h");
+    Frames(3);
+    EXPECT_TRUE(Log().empty());
+    o->SetActive(true);
+    EXPECT_EQ(Log(), (Strings{"h.Awake", "h.OnEnable"}));
+    Log().clear();
+    o->SetActive(false);
+    o->SetActive(true);
+    EXPECT_EQ(Log(), (Strings{"h.OnDisable", "h.OnEnable"}));  // creation only once
+    Frames(1);
+    EXPECT_EQ(Count("h.Start"), 1u);
+}
+
+TEST_F(SceneTest, a_child_is_active_only_while_its_whole_chain_is) {
+    GameObject* parent = scene.CreateObject("P");
+    GameObject* child = scene.CreateObject("C", parent);
+    child->AddComponent<Recorder>("c");
+    Log().clear();
+    parent->SetActive(false);
+    EXPECT_FALSE(child->activeInHierarchy());
+    EXPECT_TRUE(child->activeSelf());
+    EXPECT_EQ(Log(), (Strings{"c.OnDisable"}));
+    EXPECT_EQ(scene.Find("C"), nullptr);  // finds see active objects only
+    Frames(2);
+    EXPECT_EQ(Count("c.Update"), 0u);
+    parent->SetActive(true);
+    Frames(1);
+    EXPECT_EQ(Count("c.Update"), 1u);
+}
+
+TEST_F(SceneTest, a_disabled_component_gets_no_frame_calls_and_starts_when_enabled) {
+    auto* r = scene.CreateObject("A")->AddComponent<Recorder>("a");
+    r->SetEnabled(false);
+    Frames(2);
+    EXPECT_EQ(Count("a.Start"), 0u);
+    EXPECT_EQ(Count("a.Update"), 0u);
+    r->SetEnabled(true);
+    Frames(1);
+    EXPECT_EQ(Count("a.Start"), 1u);
+    EXPECT_EQ(Count("a.Update"), 1u);
+}
+
+TEST_F(SceneTest, delayed_destruction_follows_scaled_time) {
+    GameObject* o = scene.CreateObject("Temp");
+    o->AddComponent<Recorder>("t");
+    scene.Destroy(o, 1.0f);
+    Frames(29);
+    EXPECT_EQ(Count("t.OnDestroy"), 0u);
+    Frames(2);
+    EXPECT_EQ(Count("t.OnDestroy"), 1u);
+    EXPECT_EQ(scene.objects().size(), 0u);
+}
+
+TEST_F(SceneTest, destroying_a_parent_takes_its_children_and_refs_read_null_after_the_frame) {
+    GameObject* p = scene.CreateObject("P");
+    GameObject* c = scene.CreateObject("C", p);
+    c->AddComponent<Recorder>("c");
+    Ref<GameObject> ref(c);
+    Ref<Recorder> rref(c->GetComponent<Recorder>());
+    scene.Destroy(p);
+    EXPECT_TRUE(ref);  // still there until the end of the frame
+    EXPECT_TRUE(c->destroyed());
+    Frames(1);
+    EXPECT_EQ(Count("c.Update"), 0u);  // a destroyed object is not stepped again
+    EXPECT_EQ(Count("c.OnDestroy"), 1u);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(rref);
+}
+
+TEST_F(SceneTest, a_destroyed_component_leaves_its_object_alone) {
+    GameObject* o = scene.CreateObject("A");
+    auto* a = o->AddComponent<Recorder>("a");
+    o->AddComponent<Recorder>("b");
+    Frames(1);
+    scene.Destroy(a);
+    EXPECT_EQ(o->GetComponent<Recorder>()->id, "b");  // a destroyed component is no longer found
+    Log().clear();
+    Frames(1);
+    EXPECT_EQ(Count("a.OnDestroy"), 1u);
+    EXPECT_EQ(Count("b.Update"), 1u);
+    EXPECT_EQ(o->GetComponents<Recorder>().size(), 1u);
+}
+
+TEST_F(SceneTest, finds_by_name_path_and_tag) {
+    GameObject* ui = scene.CreateObject("Canvas");
+    ui->SetTag("UI");
+    GameObject* panel = scene.CreateObject("Panel", ui);
+    GameObject* slot = scene.CreateObject("Slot", panel);
+    for (int i = 0; i < 3; ++i) scene.CreateObject("Rock")->SetTag("Stone");
+    EXPECT_EQ(scene.Find("Slot"), slot);
+    EXPECT_EQ(scene.Find("Canvas/Panel/Slot"), slot);
+    EXPECT_EQ(ui->FindChild("Panel/Slot"), slot);
+    EXPECT_EQ(scene.FindWithTag("UI"), ui);
+    EXPECT_EQ(scene.FindGameObjectsWithTag("Stone").size(), 3u);
+    EXPECT_EQ(panel->GetChild(0), slot);
+    EXPECT_EQ(slot->root(), ui);
+}
+
+TEST_F(SceneTest, reparenting_keeps_the_world_pose_or_the_local_one) {
+    GameObject* a = scene.CreateObject("A");
+    a->transform().SetPosition({10, 0, 0});
+    a->transform().SetEulerAngles({0, 90, 0});
+    GameObject* b = scene.CreateObject("B");
+    b->transform().SetPosition({1, 2, 3});
+    b->SetParent(a, true);
+    EXPECT_NEAR(glm::length(b->transform().position() - Vec3{1, 2, 3}), 0.0f, 1e-4f);
+    GameObject* c = scene.CreateObject("C");
+    c->transform().SetPosition({0, 0, 1});
+    c->SetParent(a, false);
+    EXPECT_NEAR(glm::length(c->transform().localPosition() - Vec3{0, 0, 1}), 0.0f, 1e-5f);
+    // The parent turned 90 degrees about y: its forward (local +z) is world +x.
+    EXPECT_NEAR(glm::length(c->transform().position() - Vec3{11, 0, 0}), 0.0f, 1e-4f);
+    uint64_t v = c->transform().version();
+    a->transform().SetPosition({0, 0, 0});
+    EXPECT_GT(c->transform().version(), v);  // a parent's move counts as a change of the child
+}
+
+class Holder : public Component {
+    TB_COMPONENT(Holder)
+public:
+    Ref<GameObject> part;  // points into its own hierarchy
+    int value = 0;
+
+protected:
+    void RemapReferences(const CloneMap& m) override { m.Remap(part); }
+};
+
+TEST_F(SceneTest, copies_of_templates_are_named_clone_and_point_into_themselves) {
+    GameObject* tpl = scene.CreateTemplate("FloatItems/Wood");
+    GameObject* part = scene.CreateObject("Plank", tpl);
+    auto* h = tpl->AddComponent<Holder>();
+    h->part = part;
+    h->value = 7;
+    tpl->AddComponent<Recorder>("tpl");
+    EXPECT_TRUE(Log().empty());  // templates never run hooks
+    Frames(1);
+    EXPECT_TRUE(Log().empty());
+
+    GameObject* copy = scene.Instantiate(*scene.LoadTemplate("FloatItems/Wood"), Vec3{1, 0, 2}, Quat{1, 0, 0, 0});
+    EXPECT_EQ(copy->name(), "Wood(Clone)");
+    EXPECT_EQ(TemplateName(copy->name()), "Wood");
+    EXPECT_EQ(Count("tpl.Awake"), 1u);
+    auto* ch = copy->GetComponent<Holder>();
+    ASSERT_NE(ch, nullptr);
+    EXPECT_EQ(ch->value, 7);
+    EXPECT_EQ(ch->part.get(), copy->GetChild(0));
+    EXPECT_NE(ch->part.get(), part);
+    EXPECT_NEAR(copy->transform().position().z, 2.0f, 1e-6f);
+
+    // A copy of a live object copies its current state.
+    ch->value = 9;
+    GameObject* copy2 = scene.Instantiate(*copy);
+    EXPECT_EQ(copy2->name(), "Wood(Clone)(Clone)");
+    EXPECT_EQ(TemplateName(copy2->name()), "Wood");
+    EXPECT_EQ(copy2->GetComponent<Holder>()->value, 9);
+    EXPECT_EQ(scene.LoadTemplate("Prefabs/Missing"), nullptr);
+}
+
+struct Counter : Component {
+    TB_COMPONENT(Counter)
+public:
+    static inline int classWide = 0;
+};
+
+TEST_F(SceneTest, loading_scene_0_again_rebuilds_it_and_resets_class_wide_fields) {
+    int builds = 0;
+    scene.OnSceneLoad([] { Counter::classWide = 0; });
+    scene.SetSceneBuilder(0, [&](Scene& s) {
+        ++builds;
+        s.CreateObject("Raft")->AddComponent<Recorder>("raft");
+    });
+    scene.LoadSceneNow(0);
+    Frames(3);
+    Counter::classWide = 5;
+    GameObject* oldRaft = scene.Find("Raft");
+    Ref<GameObject> oldRef(oldRaft);
+    scene.LoadScene(0);
+    EXPECT_EQ(scene.Find("Raft"), oldRaft);  // reload happens at the end of the frame
+    Log().clear();
+    Frames(1);
+    EXPECT_EQ(builds, 2);
+    EXPECT_EQ(Counter::classWide, 0);
+    EXPECT_FALSE(oldRef);
+    EXPECT_NE(scene.Find("Raft"), nullptr);
+    EXPECT_LT(IndexOf("raft.OnDestroy"), IndexOf("raft.Awake"));
+    EXPECT_NEAR(Time::timeSinceLevelLoad, 0.0, 1e-9);
+}
+
+TEST_F(SceneTest, pause_and_quit_reach_every_active_component) {
+    scene.CreateObject("A")->AddComponent<Recorder>("a");
+    scene.CreateObject("B", nullptr, false)->AddComponent<Recorder>("b");
+    Frames(1);
+    Log().clear();
+    scene.Pause(true);
+    scene.Pause(false);
+    scene.Quit();
+    EXPECT_EQ(Log(), (Strings{"a.Pause", "a.Resume", "a.Quit", "a.OnDisable", "a.OnDestroy"}));
+}
+
+TEST_F(SceneTest, delayed_and_repeated_calls_by_name) {
+    auto* r = scene.CreateObject("A")->AddComponent<Recorder>("a");
+    int once = 0, repeated = 0;
+    r->Invoke("Once", 0.5f, [&] { ++once; });
+    r->InvokeRepeating("Tick", 0.0f, 0.25f, [&] { ++repeated; });
+    EXPECT_TRUE(r->IsInvoking("Once"));
+    Frames(30);  // 1 s
+    EXPECT_EQ(once, 1);
+    EXPECT_FALSE(r->IsInvoking("Once"));
+    EXPECT_GE(repeated, 4);
+    EXPECT_LE(repeated, 5);
+    r->CancelInvoke("Tick");
+    int before = repeated;
+    Frames(30);
+    EXPECT_EQ(repeated, before);
+    r->Invoke("Gone", 0.1f, [&] { ++once; });
+    scene.Destroy(&r->gameObject());
+    Frames(10);
+    EXPECT_EQ(once, 1);  // the owner died first
+}
+
+}  // namespace
+}  // namespace tb::testing
