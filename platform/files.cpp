@@ -24,8 +24,9 @@ std::string& AssetsDirRef() {
 }
 
 std::string DefaultDataDir() {
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/tideborne";
-    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/tideborne";
+    std::string dir;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return dir.append(x).append("/tideborne");
+    if (const char* h = std::getenv("HOME"); h && *h) return dir.append(h).append("/.local/share/tideborne");
     return "./tideborne-data";
 }
 
@@ -41,7 +42,10 @@ void SetDataDir(const std::string& dir) {
     CreateDirectories(dir);
 }
 
-std::string DataPath(std::string_view name) { return DataDir() + "/" + std::string(name); }
+std::string DataPath(std::string_view name) {
+    std::string p = DataDir();
+    return p.append("/").append(name);
+}
 
 bool Exists(const std::string& path) {
     std::error_code ec;
@@ -63,7 +67,8 @@ bool CreateDirectories(const std::string& path) {
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
-    std::string tmp = path + ".tmp" + std::to_string(::getpid());
+    std::string tmp = path;
+    tmp.append(".tmp").append(std::to_string(::getpid()));
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     const char* p = bytes.data();
@@ -109,6 +114,9 @@ const std::string& AssetsDir() {
 
 void SetAssetsDir(const std::string& dir) { AssetsDirRef() = dir; }
 
-std::string AssetPath(std::string_view relative) { return AssetsDir() + "/" + std::string(relative); }
+std::string AssetPath(std::string_view relative) {
+    std::string p = AssetsDir();
+    return p.append("/").append(relative);
+}
 
 }  // namespace tb::files

@@ -1,0 +1,261 @@
+#include "game/app.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <thread>
+
+#include "core/application.h"
+#include "core/prefs_store.h"
+#include "core/random.h"
+#include "core/scene.h"
+#include "core/text.h"
+#include "core/time.h"
+#include "game/scene_assembly.h"
+#include "game/script_runner.h"
+#include "game/systems.h"
+#include "platform/files.h"
+#include "platform/input.h"
+#include "platform/settings_store.h"
+
+namespace tb {
+namespace {
+
+constexpr float kHeadlessFrame = 1.0f / 30.0f;
+
+// Saves the store after every component has written its state on pause.
+class StoreSaver : public EngineSystem {
+public:
+    void ApplicationPause(bool paused) override {
+        if (paused) PrefsStore::Save();
+    }
+};
+
+bool NeedValue(int i, int argc, const std::string& opt, std::string& error) {
+    if (i + 1 >= argc) {
+        error = opt + " needs a value";
+        return false;
+    }
+    return true;
+}
+
+std::string MachineDeviceId() {
+    if (auto id = files::ReadFile("/etc/machine-id")) {
+        std::string s(Trim(*id));
+        if (!s.empty()) return s;
+    }
+    // No machine id: make one once and keep it with the data.
+    std::string path = files::DataPath("device-id");
+    if (auto id = files::ReadFile(path)) {
+        std::string s(Trim(*id));
+        if (!s.empty()) return s;
+    }
+    std::random_device rd;
+    char buf[33];
+    for (int i = 0; i < 32; ++i) buf[i] = "0123456789abcdef"[rd() % 16];
+    buf[32] = 0;
+    files::WriteFileAtomic(path, std::string(buf) + "\n");
+    return buf;
+}
+
+}  // namespace
+
+const char* UsageText() {
+    return "usage: tideborne [options]\n"
+           "  --headless              run without a window or sound device\n"
+           "  --seconds S             headless: run S seconds of game time, then quit\n"
+           "  --frames N              headless: run N frames, then quit\n"
+           "  --script FILE           play a script of input (see README)\n"
+           "  --data-dir DIR          keep settings and saves in DIR\n"
+           "  --device-id ID          use ID as the device identifier\n"
+           "  --seed N                seed the random source\n"
+           "  --width W --height H    window size (default 1280x720)\n"
+           "  --fullscreen            fill the screen\n"
+           "  --screenshot FILE       write a PNG of frame --at-frame N, then quit\n"
+           "  --at-frame N\n"
+           "  --bench-frames N        time N frames and print the frame-time figures\n"
+           "  --assets DIR            read the authored data from DIR\n"
+           "  --help\n";
+}
+
+bool ParseOptions(int argc, char** argv, GameOptions& o, bool& help, std::string& error) {
+    help = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto num = [&](double& out) {
+            if (!NeedValue(i, argc, a, error)) return false;
+            float f = 0;
+            if (!ParseFloat(argv[++i], f) || f < 0) {
+                error = a + " needs a number, got \"" + argv[i] + "\"";
+                return false;
+            }
+            out = f;
+            return true;
+        };
+        auto integer = [&](long& out) {
+            if (!NeedValue(i, argc, a, error)) return false;
+            int n = 0;
+            if (!ParseInt(argv[++i], n) || n < 0) {
+                error = a + " needs a whole number, got \"" + argv[i] + "\"";
+                return false;
+            }
+            out = n;
+            return true;
+        };
+        auto text = [&](std::string& out) {
+            if (!NeedValue(i, argc, a, error)) return false;
+            out = argv[++i];
+            return true;
+        };
+        long n = 0;
+        if (a == "--help" || a == "-h") help = true;
+        else if (a == "--headless") o.headless = true;
+        else if (a == "--fullscreen") o.fullscreen = true;
+        else if (a == "--seconds") { if (!num(o.seconds)) return false; }
+        else if (a == "--frames") { if (!integer(o.frames)) return false; }
+        else if (a == "--at-frame") { if (!integer(o.atFrame)) return false; }
+        else if (a == "--bench-frames") { if (!integer(o.benchFrames)) return false; }
+        else if (a == "--width") { if (!integer(n)) return false; o.width = static_cast<int>(n); }
+        else if (a == "--height") { if (!integer(n)) return false; o.height = static_cast<int>(n); }
+        else if (a == "--seed") {
+            if (!NeedValue(i, argc, a, error)) return false;
+            char* end = nullptr;
+            o.seed = std::strtoull(argv[++i], &end, 10);
+            if (!end || *end) { error = "--seed needs a whole number"; return false; }
+            o.hasSeed = true;
+        }
+        else if (a == "--data-dir") { if (!text(o.dataDir)) return false; }
+        else if (a == "--device-id") { if (!text(o.deviceId)) return false; }
+        else if (a == "--script") { if (!text(o.script)) return false; }
+        else if (a == "--screenshot") { if (!text(o.screenshot)) return false; }
+        else if (a == "--assets") { if (!text(o.assetsDir)) return false; }
+        else { error = "unknown option " + a; return false; }
+    }
+    if (o.width < 64 || o.height < 64) { error = "window size too small"; return false; }
+    if (!o.screenshot.empty() && o.atFrame < 0) o.atFrame = 1;
+    return true;
+}
+
+int RunGame(const GameOptions& opt) {
+    Application::isHeadless = opt.headless;
+    Application::quitRequested = false;
+    if (!opt.assetsDir.empty()) files::SetAssetsDir(opt.assetsDir);
+    if (!opt.dataDir.empty()) files::SetDataDir(opt.dataDir);
+    if (!files::CreateDirectories(files::DataDir())) {
+        std::fprintf(stderr, "tideborne: cannot create the data folder %s\n", files::DataDir().c_str());
+        return 1;
+    }
+    Random::Seed(opt.hasSeed ? opt.seed
+                             : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+
+    // The protected settings store over the device's plain one.
+    auto config = files::ReadFile(files::AssetPath("config.json"));
+    if (!config) {
+        std::fprintf(stderr, "tideborne: cannot read %s\n", files::AssetPath("config.json").c_str());
+        return 1;
+    }
+    PrefsCipher cipher;
+    try {
+        cipher = PrefsCipher::FromConfigJson(*config);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tideborne: %s\n", e.what());
+        return 1;
+    }
+    Application::deviceId = opt.deviceId.empty() ? MachineDeviceId() : opt.deviceId;
+    JsonFileStore plain(files::DataPath("prefs.json"));
+    PrefsStore::Open(&plain, cipher, Application::deviceId);
+
+    Time::Reset();
+    Input::Reset();
+    int status = 0;
+    {
+        Scene scene;
+        std::string error;
+        if (!AddSystems(scene, opt, error)) {
+            std::fprintf(stderr, "tideborne: %s\n", error.c_str());
+            PrefsStore::Close();
+            return 1;
+        }
+        scene.AddSystem(std::make_unique<StoreSaver>());
+
+        std::unique_ptr<ScriptRunner> runner;
+        if (!opt.script.empty()) {
+            runner = std::make_unique<ScriptRunner>(scene, std::cout);
+            auto text = files::ReadFile(opt.script);
+            if (!text) {
+                std::fprintf(stderr, "tideborne: cannot read script %s\n", opt.script.c_str());
+                PrefsStore::Close();
+                return 1;
+            }
+            if (!runner->Load(*text, opt.script, error)) {
+                std::fprintf(stderr, "tideborne: %s\n", error.c_str());
+                PrefsStore::Close();
+                return 1;
+            }
+        }
+
+        RegisterScenes(scene, opt);
+        scene.LoadSceneNow(0);
+
+        long frameLimit = opt.frames;
+        if (opt.seconds >= 0) frameLimit = static_cast<long>(std::llround(opt.seconds / kHeadlessFrame));
+        if (!opt.headless) frameLimit = opt.benchFrames >= 0 ? opt.benchFrames : -1;
+        if (opt.headless && opt.benchFrames >= 0) frameLimit = opt.benchFrames;
+        if (opt.headless && frameLimit < 0 && !runner) frameLimit = -1;  // runs until quit
+
+        using Clock = std::chrono::steady_clock;
+        auto last = Clock::now();
+        std::vector<double> frameMs;
+        long frame = 0;
+        while (!Application::quitRequested) {
+            if (frameLimit >= 0 && frame >= frameLimit) break;
+            auto begin = Clock::now();
+            float dt = kHeadlessFrame;
+            if (!opt.headless) {
+                dt = std::chrono::duration<float>(begin - last).count();
+                if (frame == 0) dt = kHeadlessFrame;
+            }
+            last = begin;
+            Input::BeginFrame();
+            if (runner && !runner->BeforeFrame()) {
+                std::fprintf(stderr, "tideborne: %s\n", runner->failure().c_str());
+                status = 1;
+                break;
+            }
+            scene.Frame(dt);
+            ++frame;
+            if (runner) runner->AfterFrame(dt);
+            auto end = Clock::now();
+            frameMs.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
+            if (!opt.headless && Application::targetFrameRate > 0 && opt.benchFrames < 0) {
+                auto budget = std::chrono::duration<double>(1.0 / Application::targetFrameRate);
+                auto next = begin + std::chrono::duration_cast<Clock::duration>(budget);
+                if (next > Clock::now()) std::this_thread::sleep_until(next);
+            }
+            // A finished script keeps the game running until --seconds/--frames end or a window closes.
+            if (runner && runner->finished() && opt.headless && frameLimit < 0) break;
+        }
+        if (opt.benchFrames >= 0 && !frameMs.empty()) {
+            std::vector<double> sorted = frameMs;
+            std::sort(sorted.begin(), sorted.end());
+            double median = sorted[sorted.size() / 2];
+            double p99 = sorted[std::min(sorted.size() - 1, static_cast<size_t>(std::ceil(sorted.size() * 0.99)) - 1)];
+            std::printf("frames %zu: median %.2f ms, 99th percentile %.2f ms (budget 33.3 ms)\n", sorted.size(), median,
+                        p99);
+        }
+        // Quit the way a player's quit does: quit hooks, then the store reaches the device.
+        scene.Quit();
+        PrefsStore::Save();
+    }
+    PrefsStore::Close();
+    return status;
+}
+
+}  // namespace tb

@@ -1,0 +1,75 @@
+#pragma once
+// Plays a script of input through the game, frame by frame: the same script drives a window or a headless run.
+//
+// One command per line; "#" starts a comment. Lines run in order at the start of a frame, until a line that
+// waits. Commands:
+//   wait SECONDS                 let game time pass (frames keep running)
+//   frames N                     let N frames pass
+//   tap OBJECT                   pointer down and up over an interface object (name or path "Canvas/Panel/Btn")
+//   press OBJECT | release OBJECT
+//   drag FROM TO                 drag from one interface object and drop on another
+//   axis CONTROL X Y             set a two-axis control ("Joystick", "Touchpad") until set again
+//   button CONTROL down|up|tap   an on-screen button ("Jump")
+//   key KEY down|up|tap          a key by name ("space", "escape", "w", "f1")
+//   pause | resume               application pause and resume (state is saved on pause)
+//   quit                         quit the way a player does
+//   dump prefs [KEY...]          print the decoded settings store ("prefs KEY=VALUE"), all keys or the named ones
+//   expect prefs KEY VALUE       fail unless the stored value's text is VALUE
+//   expect prefs KEY missing     fail unless the key is absent
+//   expect object OBJECT [active|inactive|missing]
+//   echo TEXT                    print a line
+// A line that does not parse or fails stops the run: its line number goes to stderr and the exit status is 1.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tb {
+
+class Scene;
+
+class ScriptRunner {
+public:
+    /// A command beyond the built-in ones (subsystems add "dump feed", "dump structures" and the like).
+    /// It gets the words after the command name; returns false and sets `error` on failure.
+    using Extension = std::function<bool(Scene&, const std::vector<std::string>& args, std::ostream& out,
+                                         std::string& error)>;
+
+    ScriptRunner(Scene& scene, std::ostream& out);
+
+    /// Parses a script; false (with a message naming the line) when a line is malformed.
+    bool Load(const std::string& text, const std::string& fileName, std::string& error);
+    static void AddExtension(const std::string& command, Extension fn);
+
+    /// Runs the lines due at the start of this frame. False once a line has failed.
+    bool BeforeFrame();
+    /// Counts the frame that just ran.
+    void AfterFrame(float frameSeconds);
+    bool finished() const { return pc_ >= lines_.size(); }
+    bool failed() const { return failed_; }
+    const std::string& failure() const { return failure_; }
+
+private:
+    struct Line {
+        int number;
+        std::vector<std::string> words;
+    };
+    bool Run(const Line& l, bool& waits);
+    bool Fail(const Line& l, const std::string& why);
+
+    Scene& scene_;
+    std::ostream& out_;
+    std::string file_;
+    std::vector<Line> lines_;
+    size_t pc_ = 0;
+    double waitSeconds_ = 0.0;
+    long waitFrames_ = 0;
+    bool failed_ = false;
+    std::string failure_;
+    static std::map<std::string, Extension>& Extensions();
+};
+
+}  // namespace tb

@@ -1,0 +1,119 @@
+// The headless game driven by scripts, as a bot or CI runs it.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "core/prefs_store.h"
+#include "platform/files.h"
+#include "platform/settings_store.h"
+
+namespace tb {
+namespace {
+
+struct RunResult {
+    int status;
+    std::string out;
+};
+
+class HeadlessRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("tb_run_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    RunResult Run(const std::string& args, const std::string& script = {}) {
+        std::string cmd = std::string(TB_GAME_EXE) + " --headless --data-dir " + dir.string() + " --device-id test-dev " + args;
+        if (!script.empty()) {
+            std::string path = (dir / "script.txt").string();
+            std::ofstream(path) << script;
+            cmd += " --script " + path;
+        }
+        cmd += " 2>&1";
+        RunResult r{-1, {}};
+        FILE* p = popen(cmd.c_str(), "r");
+        std::array<char, 4096> buf{};
+        size_t n;
+        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+        int st = pclose(p);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        return r;
+    }
+
+    void Seed(const std::string& key, const std::string& value) {
+        JsonFileStore plain((dir / "prefs.json").string());
+        PrefsStore::Open(&plain, PrefsCipher::FromConfigJson(*files::ReadFile(std::string(TB_ASSETS_DIR) + "/config.json")),
+                         "test-dev");
+        PrefsStore::SetString(key, value);
+        PrefsStore::Save();
+        PrefsStore::Close();
+    }
+
+    std::filesystem::path dir;
+};
+
+TEST_F(HeadlessRun, a_timed_run_exits_zero_and_leaves_a_store_file) {
+    auto r = Run("--seconds 1");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(dir / "prefs.json"));
+}
+
+TEST_F(HeadlessRun, a_script_dumps_and_checks_the_decoded_store) {
+    Seed("Wood", "12");
+    auto r = Run("--frames 30",
+                 "frames 2\n"
+                 "dump prefs Wood Missing\n"
+                 "expect prefs Wood 12\n"
+                 "expect prefs Nothing missing\n"
+                 "wait 0.5\n"
+                 "echo done\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("prefs Wood=12\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("prefs Missing=<missing>\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("done"), std::string::npos);
+}
+
+TEST_F(HeadlessRun, a_failing_or_malformed_line_stops_the_run_with_its_line_number) {
+    struct Case {
+        const char* script;
+        const char* mention;
+    };
+    const Case cases[] = {
+        {"frames 1\nexpect prefs Wood 3\n", "script.txt:2: expected Wood=3, the key is missing"},
+        {"# comment\n\nwait soon\n", "script.txt:3: bad number"},
+        {"fly away\n", "script.txt:1: unknown command \"fly\""},
+        {"key hyperspace down\n", "script.txt:1: unknown key"},
+        {"frames 1\ntap NoSuchButton\n", "script.txt:2: no active object \"NoSuchButton\""},
+    };
+    for (const auto& c : cases) {
+        auto r = Run("--frames 10", c.script);
+        EXPECT_NE(r.status, 0) << c.script;
+        EXPECT_NE(r.out.find(c.mention), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(HeadlessRun, bad_options_are_refused_with_usage) {
+    auto r = Run("--frames many");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("--frames needs a whole number"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("usage:"), std::string::npos);
+}
+
+TEST_F(HeadlessRun, a_damaged_store_file_is_moved_aside_and_the_game_still_runs) {
+    std::ofstream(dir / "prefs.json") << "{ broken";
+    auto r = Run("--frames 3");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(dir / "prefs.json.bad"));
+    EXPECT_NE(r.out.find("moved aside"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace tb
