@@ -1,0 +1,22 @@
+# Platform services: web GET (libcurl), local notifications (libnotify), the local rewarded-video service and
+# social SDK, and the device's system facts (language, identifier, pause and quit).
+find_package(CURL REQUIRED)
+pkg_check_modules(LIBNOTIFY REQUIRED IMPORTED_TARGET libnotify)
+
+add_library(tb_services STATIC
+  platform/curl/web.cpp platform/curl/curl_backend.cpp
+
+
+)
+target_link_libraries(tb_services PUBLIC tb_core PRIVATE CURL::libcurl PkgConfig::LIBNOTIFY Threads::Threads)
+set_property(GLOBAL APPEND PROPERTY TB_GAME_LIBS tb_services)
+
+if(TB_BUILD_TESTS)
+  find_package(OpenSSL REQUIRED)
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+  tb_add_test(services_test
+    SOURCES tests/services/web_test.cpp 
+
+    LIBS tb_services PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto Threads::Threads
+    TIMEOUT 60)
+endif()
