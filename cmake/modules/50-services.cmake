@@ -5,17 +5,18 @@ pkg_check_modules(LIBNOTIFY REQUIRED IMPORTED_TARGET libnotify)
 
 add_library(tb_services STATIC
   platform/curl/web.cpp platform/curl/curl_backend.cpp
-
+  platform/notify/notification_center.cpp platform/notify/libnotify_sink.cpp
 
 )
 target_link_libraries(tb_services PUBLIC tb_core PRIVATE CURL::libcurl PkgConfig::LIBNOTIFY Threads::Threads)
 set_property(GLOBAL APPEND PROPERTY TB_GAME_LIBS tb_services)
 
+# The tests sit one folder down so that the game's services tests (tests/services/*_test.cpp) stay apart.
 if(TB_BUILD_TESTS)
   find_package(OpenSSL REQUIRED)
   pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
-  tb_add_test(services_test
-    SOURCES tests/services/web_test.cpp 
+  tb_add_test(platform_services_test
+    SOURCES tests/services/platform/web_test.cpp tests/services/platform/notifications_test.cpp 
 
     LIBS tb_services PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto Threads::Threads
     TIMEOUT 60)

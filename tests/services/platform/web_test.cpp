@@ -11,7 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/web.h"
-#include "tests/services/services_fixture.h"
+#include "tests/services/platform/services_fixture.h"
 
 namespace tb::testing {
 namespace {
