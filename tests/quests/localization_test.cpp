@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "core/prefs_store.h"
+#include "platform/files.h"
+#include "platform/settings_store.h"
+#include "quests/localization.h"
+#include "tests/core/scene_fixture.h"
+
+namespace tb {
+namespace {
+
+const char* kAsset = R"(<?xml version="1.0" encoding="utf-8"?>
+<Texts>
+  <Entries>
+    <Value name="Wood"><EN>Wood</EN><DE>Holz</DE><TH>ไม้</TH></Value>
+    <Value name="OnlyEnglish"><EN>Only English</EN></Value>
+    <Value name="Empty"><EN></EN></Value>
+    <Value name="Twice"><EN>first</EN><DE>erste</DE></Value>
+    <Value name="Twice"><EN>second</EN></Value>
+    <Other name="Ignored"><EN>no</EN></Other>
+    <Value name="Nested"><EN>a<b>b</b>c &amp; d</EN></Value>
+  </Entries>
+  <Entries><Value name="SecondContainer"><EN>never read</EN></Value></Entries>
+</Texts>
+)";
+
+class LocalizationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Localization::ResetForTests();
+        loads = 0;
+        Localization::SetSource([this] {
+            ++loads;
+            return std::string(kAsset);
+        });
+        auto cfg = files::ReadFile(std::string(TB_ASSETS_DIR) + "/config.json");
+        PrefsStore::Open(&plain, PrefsCipher::FromConfigJson(*cfg), "dev");
+    }
+    void TearDown() override {
+        PrefsStore::Close();
+        Localization::ResetForTests();
+    }
+    MemoryStore plain;
+    int loads = 0;
+};
+
+TEST_F(LocalizationTest, get_text_reads_the_current_language_and_marks_what_is_missing) {
+    struct Case {
+        const char* lang;
+        const char* key;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"EN", "Wood", "Wood"},
+        {"EN", "Nested", "abc & d"},
+        {"EN", "Empty", "No text for Empty found"},
+        {"EN", "Sleep", "Sleep[EN] No text defined"},
+        {"EN", "Ignored", "Ignored[EN] No text defined"},
+        {"EN", "SecondContainer", "SecondContainer[EN] No text defined"},
+        {"DE", "Wood", "Holz"},
+        {"DE", "OnlyEnglish", "OnlyEnglish[DE] No text defined"},
+        {"TH", "Wood", "ไม้"},
+        // Both copies define English: the key warns; only one defines German: that one counts.
+        {"EN", "Twice", "Twice has been found multiple times in the XML allowed only once!"},
+        {"DE", "Twice", "erste"},
+    };
+    for (const auto& c : cases) {
+        Localization::SetLanguage(c.lang);
+        EXPECT_EQ(Localization::GetText(c.key), c.text) << c.lang << " " << c.key;
+    }
+}
+
+TEST_F(LocalizationTest, setting_the_same_code_tells_subscribers_without_reloading) {
+    int told = 0;
+    int ticket = Localization::Subscribe([&] { ++told; });
+    Localization::GetText("Wood");
+    EXPECT_EQ(loads, 1);
+    Localization::SetLanguage("EN");
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(loads, 1);
+    Localization::SetLanguage("DE");
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(loads, 2);
+    Localization::Unsubscribe(ticket);
+    Localization::SetLanguage("EN");
+    EXPECT_EQ(told, 2);
+}
+
+TEST_F(LocalizationTest, save_language_stores_the_index_of_the_code) {
+    Localization::SetLanguage("SP");
+    Localization::SaveLanguage();
+    EXPECT_EQ(PrefsStore::GetInt("Language", -1), 7);
+    Localization::SetLanguageCode("XX");
+    Localization::SaveLanguage();
+    EXPECT_EQ(PrefsStore::GetInt("Language", -1), 0);
+}
+
+TEST_F(LocalizationTest, the_scene_component_saves_the_choice_on_pause_and_when_destroyed) {
+    Scene scene;
+    GameObject* o = scene.CreateObject("Localization");
+    o->AddComponent<Localization>();
+    scene.Frame(1.0f / 30);
+    Localization::SetLanguage("TR");
+    scene.Pause(true);
+    EXPECT_EQ(PrefsStore::GetInt("Language", -1), 8);
+    Localization::SetLanguage("TH");
+    scene.Pause(false);
+    EXPECT_EQ(PrefsStore::GetInt("Language", -1), 8);  // resuming saves nothing
+    scene.Destroy(o);
+    scene.Frame(1.0f / 30);
+    EXPECT_EQ(PrefsStore::GetInt("Language", -1), 9);
+}
+
+TEST(SystemLanguage, first_run_choice_follows_the_device_language) {
+    struct Case {
+        const char* sys;
+        int index;
+    };
+    const Case cases[] = {{"be_BY.UTF-8", 6}, {"ru_RU.UTF-8", 6}, {"bg_BG", 6},    {"zh_TW.UTF-8", 2}, {"zh_CN", 2},
+                          {"fr_CA.UTF-8", 4}, {"de_AT", 1},       {"pt_BR", 3},    {"es_MX.UTF-8", 7}, {"th_TH", 9},
+                          {"tr_TR", 8},       {"uk_UA.UTF-8", 5}, {"ca_ES.UTF-8", 0}, {"C", 0},         {"", 0},
+                          {"Belarusian", 6},  {"Chinese Simplified", 2}, {"Catalan", 0}};
+    for (const auto& c : cases) EXPECT_EQ(LanguageIndexForSystemLanguage(c.sys), c.index) << c.sys;
+}
+
+}  // namespace
+}  // namespace tb
