@@ -1,0 +1,47 @@
+#pragma once
+// The authored item catalogue (assets/items/items.json): one entry per item id, validated at load.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tb {
+
+struct ItemIcon {
+    std::string shape;   // circle, square, rounded, diamond, triangle, hexagon, drop, star, bar, cross
+    std::string fg, bg;  // "#rrggbb"
+    std::string symbol;  // one to three letters
+};
+
+struct ItemInfo {
+    int id = -1;
+    std::string name;        // template object name = counter key
+    std::string display;     // text key of the shown name
+    std::string announce;    // text key used when granted ("" = none)
+    std::string kind;        // tool, weapon, resource, material, food, drink, healing, container, ammo, key, structure
+    std::string resource;    // crafting resource kind ("" = none)
+    std::string stationTag;  // scene tag that station slots recognise ("" = none)
+    int element = -1;        // building element selected from the hotbar (-1 = none)
+    ItemIcon icon;
+};
+
+class ItemCatalogue {
+public:
+    /// Parses and validates the catalogue; throws std::runtime_error naming the file and the entry.
+    static ItemCatalogue FromJson(std::string_view json, const std::string& fileName = "items.json");
+    /// Loads assets/items/items.json.
+    static ItemCatalogue LoadDefault();
+
+    const std::vector<ItemInfo>& items() const { return items_; }
+    int size() const { return static_cast<int>(items_.size()); }
+    const ItemInfo* ById(int id) const;
+    const ItemInfo* ByName(std::string_view name) const;
+    /// The id whose counter key is `name`, or -1.
+    int IdOf(std::string_view name) const;
+
+private:
+    std::vector<ItemInfo> items_;
+};
+
+}  // namespace tb
