@@ -6,8 +6,8 @@ pkg_check_modules(LIBNOTIFY REQUIRED IMPORTED_TARGET libnotify)
 add_library(tb_services STATIC
   platform/curl/web.cpp platform/curl/curl_backend.cpp
   platform/notify/notification_center.cpp platform/notify/libnotify_sink.cpp
-
-)
+  platform/ads/rewarded_video.cpp platform/ads/video_clip.cpp platform/ads/social_sdk.cpp
+  platform/system.cpp)
 target_link_libraries(tb_services PUBLIC tb_core PRIVATE CURL::libcurl PkgConfig::LIBNOTIFY Threads::Threads)
 set_property(GLOBAL APPEND PROPERTY TB_GAME_LIBS tb_services)
 
@@ -16,8 +16,8 @@ if(TB_BUILD_TESTS)
   find_package(OpenSSL REQUIRED)
   pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
   tb_add_test(platform_services_test
-    SOURCES tests/services/platform/web_test.cpp tests/services/platform/notifications_test.cpp 
-
+    SOURCES tests/services/platform/web_test.cpp tests/services/platform/notifications_test.cpp tests/services/platform/ads_test.cpp
+            tests/services/platform/system_test.cpp tests/services/platform/files_test.cpp
     LIBS tb_services PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto Threads::Threads
     TIMEOUT 60)
 endif()

@@ -1,0 +1,138 @@
+#include "platform/system.h"
+
+#include <array>
+#include <cstdlib>
+#include <random>
+#include <utility>
+
+#include "core/application.h"
+#include "core/scene.h"
+#include "platform/files.h"
+
+namespace tb::sys {
+namespace {
+
+std::string& LocaleOverrideRef() {
+    static std::string s;
+    return s;
+}
+
+std::string& DeviceIdOverrideRef() {
+    static std::string s;
+    return s;
+}
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string_view Trim(std::string_view s) {
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string_view::npos) return {};
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+constexpr std::pair<const char*, SystemLanguage> kCodes[] = {
+    {"af", SystemLanguage::Afrikaans},  {"ar", SystemLanguage::Arabic},     {"eu", SystemLanguage::Basque},
+    {"be", SystemLanguage::Belarusian}, {"bg", SystemLanguage::Bulgarian},  {"ca", SystemLanguage::Catalan},
+    {"cs", SystemLanguage::Czech},      {"da", SystemLanguage::Danish},     {"nl", SystemLanguage::Dutch},
+    {"en", SystemLanguage::English},    {"et", SystemLanguage::Estonian},   {"fo", SystemLanguage::Faroese},
+    {"fi", SystemLanguage::Finnish},    {"fr", SystemLanguage::French},     {"de", SystemLanguage::German},
+    {"el", SystemLanguage::Greek},      {"he", SystemLanguage::Hebrew},     {"iw", SystemLanguage::Hebrew},
+    {"hi", SystemLanguage::Hindi},      {"hu", SystemLanguage::Hungarian},  {"is", SystemLanguage::Icelandic},
+    {"id", SystemLanguage::Indonesian}, {"in", SystemLanguage::Indonesian}, {"it", SystemLanguage::Italian},
+    {"ja", SystemLanguage::Japanese},   {"ko", SystemLanguage::Korean},     {"lv", SystemLanguage::Latvian},
+    {"lt", SystemLanguage::Lithuanian}, {"nb", SystemLanguage::Norwegian},  {"nn", SystemLanguage::Norwegian},
+    {"no", SystemLanguage::Norwegian},  {"pl", SystemLanguage::Polish},     {"pt", SystemLanguage::Portuguese},
+    {"ro", SystemLanguage::Romanian},   {"ru", SystemLanguage::Russian},    {"sh", SystemLanguage::SerboCroatian},
+    {"sr", SystemLanguage::SerboCroatian}, {"hr", SystemLanguage::SerboCroatian}, {"bs", SystemLanguage::SerboCroatian},
+    {"sk", SystemLanguage::Slovak},     {"sl", SystemLanguage::Slovenian},  {"es", SystemLanguage::Spanish},
+    {"sv", SystemLanguage::Swedish},    {"th", SystemLanguage::Thai},       {"tr", SystemLanguage::Turkish},
+    {"uk", SystemLanguage::Ukrainian},  {"vi", SystemLanguage::Vietnamese},
+};
+
+constexpr const char* kNames[] = {
+    "Unknown", "Afrikaans", "Arabic", "Basque", "Belarusian", "Bulgarian", "Catalan", "Chinese",
+    "ChineseSimplified", "ChineseTraditional", "Czech", "Danish", "Dutch", "English", "Estonian", "Faroese",
+    "Finnish", "French", "German", "Greek", "Hebrew", "Hindi", "Hungarian", "Icelandic", "Indonesian", "Italian",
+    "Japanese", "Korean", "Latvian", "Lithuanian", "Norwegian", "Polish", "Portuguese", "Romanian", "Russian",
+    "SerboCroatian", "Slovak", "Slovenian", "Spanish", "Swedish", "Thai", "Turkish", "Ukrainian", "Vietnamese",
+};
+static_assert(std::size(kNames) == static_cast<size_t>(SystemLanguage::Vietnamese) + 1);
+
+}  // namespace
+
+SystemLanguage LanguageFromLocale(std::string_view locale) {
+    // language[_territory][.codeset][@modifier]; "zh-Hant" style tags are read as well.
+    std::string s = Lower(Trim(locale));
+    if (size_t at = s.find_first_of(".@"); at != std::string::npos) s.resize(at);
+    size_t sep = s.find_first_of("_-");
+    std::string lang = s.substr(0, sep);
+    std::string rest = sep == std::string::npos ? std::string() : s.substr(sep + 1);
+    if (lang == "zh") {
+        if (rest.starts_with("hant") || rest == "tw" || rest == "hk" || rest == "mo")
+            return SystemLanguage::ChineseTraditional;
+        if (rest.starts_with("hans") || rest == "cn" || rest == "sg") return SystemLanguage::ChineseSimplified;
+        return SystemLanguage::Chinese;
+    }
+    for (const auto& [code, l] : kCodes)
+        if (lang == code) return l;
+    return SystemLanguage::Unknown;
+}
+
+SystemLanguage DeviceLanguage() {
+    if (!LocaleOverrideRef().empty()) return LanguageFromLocale(LocaleOverrideRef());
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const char* v = std::getenv(var); v && *v) return LanguageFromLocale(v);
+    return SystemLanguage::Unknown;
+}
+
+void SetLocaleOverride(std::string locale) { LocaleOverrideRef() = std::move(locale); }
+
+std::string_view LanguageName(SystemLanguage lang) {
+    auto i = static_cast<size_t>(lang);
+    return i < std::size(kNames) ? kNames[i] : "Unknown";
+}
+
+std::string ResolveDeviceId(const std::string& machineIdFile, const std::string& keptFile) {
+    if (auto text = files::ReadFile(machineIdFile)) {
+        std::string_view t = Trim(*text);
+        std::string_view first = Trim(t.substr(0, t.find('\n')));
+        if (!first.empty()) return std::string(first);
+    }
+    if (auto text = files::ReadFile(keptFile)) {
+        std::string_view t = Trim(*text);
+        if (!t.empty()) return std::string(t);
+    }
+    std::random_device rd;
+    std::string id(32, '0');
+    for (char& c : id) c = "0123456789abcdef"[rd() % 16];
+    files::WriteFileAtomic(keptFile, id + "\n");
+    return id;
+}
+
+const std::string& DeviceId() {
+    static std::string id;
+    if (id.empty()) {
+        id = !DeviceIdOverrideRef().empty() ? DeviceIdOverrideRef()
+                                            : ResolveDeviceId("/etc/machine-id", files::DataPath("device-id"));
+        Application::deviceId = id;
+    }
+    return id;
+}
+
+void SetDeviceIdOverride(std::string id) { DeviceIdOverrideRef() = std::move(id); }
+
+void SetApplicationPaused(Scene& scene, bool paused) {
+    if (Application::isPaused == paused) return;
+    Application::isPaused = paused;
+    scene.Pause(paused);
+}
+
+void Quit() { Application::Quit(); }
+
+}  // namespace tb::sys

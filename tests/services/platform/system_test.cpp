@@ -1,0 +1,109 @@
+#include <cstdlib>
+
+#include "core/application.h"
+#include "platform/files.h"
+#include "platform/system.h"
+#include "tests/services/platform/services_fixture.h"
+
+namespace tb::testing {
+namespace {
+
+using sys::SystemLanguage;
+
+TEST(SystemLanguageTest, locale_names_map_to_the_device_language) {
+    const std::pair<const char*, SystemLanguage> cases[] = {
+        {"ru_RU.UTF-8", SystemLanguage::Russian},          {"be_BY@latin", SystemLanguage::Belarusian},
+        {"bg_BG.UTF-8", SystemLanguage::Bulgarian},        {"zh_CN.UTF-8", SystemLanguage::ChineseSimplified},
+        {"zh_SG", SystemLanguage::ChineseSimplified},      {"zh_TW.Big5", SystemLanguage::ChineseTraditional},
+        {"zh_HK.UTF-8", SystemLanguage::ChineseTraditional}, {"zh-Hant", SystemLanguage::ChineseTraditional},
+        {"zh", SystemLanguage::Chinese},                   {"fr_CA.UTF-8", SystemLanguage::French},
+        {"de_DE@euro", SystemLanguage::German},            {"pt_BR", SystemLanguage::Portuguese},
+        {"es_MX.UTF-8", SystemLanguage::Spanish},          {"th_TH.TIS-620", SystemLanguage::Thai},
+        {"tr_TR.UTF-8", SystemLanguage::Turkish},          {"uk_UA.UTF-8", SystemLanguage::Ukrainian},
+        {"ca_ES.UTF-8", SystemLanguage::Catalan},          {"en_GB.UTF-8", SystemLanguage::English},
+        {"RU_ru", SystemLanguage::Russian},                {"sr_RS@latin", SystemLanguage::SerboCroatian},
+        {"C", SystemLanguage::Unknown},                    {"C.UTF-8", SystemLanguage::Unknown},
+        {"POSIX", SystemLanguage::Unknown},                {"", SystemLanguage::Unknown},
+        {"xx_YY", SystemLanguage::Unknown},
+    };
+    for (const auto& [locale, lang] : cases)
+        EXPECT_EQ(sys::LanguageName(sys::LanguageFromLocale(locale)), sys::LanguageName(lang)) << locale;
+}
+
+// Sets the three locale variables for one test and puts the old values back.
+class LocaleEnv {
+public:
+    LocaleEnv() {
+        for (int i = 0; i < 3; ++i)
+            if (const char* v = std::getenv(kVars[i])) old_[i] = v, had_[i] = true;
+    }
+    ~LocaleEnv() {
+        for (int i = 0; i < 3; ++i) had_[i] ? ::setenv(kVars[i], old_[i].c_str(), 1) : ::unsetenv(kVars[i]);
+        sys::SetLocaleOverride("");
+    }
+    void Set(const char* all, const char* messages, const char* lang) {
+        const char* v[3] = {all, messages, lang};
+        for (int i = 0; i < 3; ++i) v[i] ? ::setenv(kVars[i], v[i], 1) : ::unsetenv(kVars[i]);
+    }
+
+private:
+    static constexpr const char* kVars[3] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    std::string old_[3];
+    bool had_[3] = {};
+};
+
+TEST(SystemLanguageTest, the_first_set_of_lc_all_lc_messages_and_lang_decides) {
+    LocaleEnv env;
+    env.Set(nullptr, "de_DE.UTF-8", "ru_RU.UTF-8");
+    EXPECT_EQ(sys::DeviceLanguage(), SystemLanguage::German);
+    env.Set("", "", "ru_RU.UTF-8");
+    EXPECT_EQ(sys::DeviceLanguage(), SystemLanguage::Russian) << "empty variables do not count";
+    env.Set("be_BY.UTF-8", "de_DE.UTF-8", "ru_RU.UTF-8");
+    EXPECT_EQ(sys::DeviceLanguage(), SystemLanguage::Belarusian);
+    env.Set(nullptr, nullptr, nullptr);
+    EXPECT_EQ(sys::DeviceLanguage(), SystemLanguage::Unknown);
+    sys::SetLocaleOverride("th_TH");
+    EXPECT_EQ(sys::DeviceLanguage(), SystemLanguage::Thai);
+}
+
+TEST(DeviceIdTest, the_machine_id_wins_else_one_is_generated_once_and_kept) {
+    TempDir dir;
+    std::string machine = dir / "machine-id", kept = dir / "device-id";
+
+    ASSERT_TRUE(files::WriteFileAtomic(machine, "0f1e2d3c4b5a69788796a5b4c3d2e1f0\n"));
+    EXPECT_EQ(sys::ResolveDeviceId(machine, kept), "0f1e2d3c4b5a69788796a5b4c3d2e1f0");
+    EXPECT_FALSE(files::Exists(kept)) << "nothing to keep when the machine has an id";
+
+    ASSERT_TRUE(files::WriteFileAtomic(machine, "\n"));  // an empty machine-id counts as none
+    std::string made = sys::ResolveDeviceId(machine, kept);
+    EXPECT_EQ(made.size(), 32u);
+    EXPECT_EQ(made.find_first_not_of("0123456789abcdef"), std::string::npos) << made;
+    EXPECT_EQ(sys::ResolveDeviceId(dir / "absent", kept), made) << "the kept id must be reused";
+    EXPECT_NE(sys::ResolveDeviceId(dir / "absent", dir / "other"), made) << "a new device gets a new id";
+}
+
+class PauseProbe : public Component {
+    TB_COMPONENT(PauseProbe)
+public:
+    std::vector<bool> seen;
+
+protected:
+    void OnApplicationPause(bool p) override { seen.push_back(p); }
+};
+
+TEST_F(ServicesTest, pausing_raises_the_event_once_per_change_and_quit_ends_the_run) {
+    auto* probe = host->gameObject().AddComponent<PauseProbe>();
+    Frames(1);
+    sys::SetApplicationPaused(scene, true);
+    sys::SetApplicationPaused(scene, true);
+    EXPECT_TRUE(Application::isPaused);
+    sys::SetApplicationPaused(scene, false);
+    EXPECT_EQ(probe->seen, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(Application::quitRequested);
+    sys::Quit();
+    EXPECT_TRUE(Application::quitRequested);
+    Application::quitRequested = false;
+}
+
+}  // namespace
+}  // namespace tb::testing
