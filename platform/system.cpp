@@ -57,10 +57,10 @@ constexpr std::pair<const char*, SystemLanguage> kCodes[] = {
 
 constexpr const char* kNames[] = {
     "Unknown", "Afrikaans", "Arabic", "Basque", "Belarusian", "Bulgarian", "Catalan", "Chinese",
-    "ChineseSimplified", "ChineseTraditional", "Czech", "Danish", "Dutch", "English", "Estonian", "Faroese",
+    "Chinese Simplified", "Chinese Traditional", "Czech", "Danish", "Dutch", "English", "Estonian", "Faroese",
     "Finnish", "French", "German", "Greek", "Hebrew", "Hindi", "Hungarian", "Icelandic", "Indonesian", "Italian",
     "Japanese", "Korean", "Latvian", "Lithuanian", "Norwegian", "Polish", "Portuguese", "Romanian", "Russian",
-    "SerboCroatian", "Slovak", "Slovenian", "Spanish", "Swedish", "Thai", "Turkish", "Ukrainian", "Vietnamese",
+    "Serbo-Croatian", "Slovak", "Slovenian", "Spanish", "Swedish", "Thai", "Turkish", "Ukrainian", "Vietnamese",
 };
 static_assert(std::size(kNames) == static_cast<size_t>(SystemLanguage::Vietnamese) + 1);
 
@@ -84,12 +84,14 @@ SystemLanguage LanguageFromLocale(std::string_view locale) {
     return SystemLanguage::Unknown;
 }
 
-SystemLanguage DeviceLanguage() {
-    if (!LocaleOverrideRef().empty()) return LanguageFromLocale(LocaleOverrideRef());
+std::string DeviceLocale() {
+    if (!LocaleOverrideRef().empty()) return LocaleOverrideRef();
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"})
-        if (const char* v = std::getenv(var); v && *v) return LanguageFromLocale(v);
-    return SystemLanguage::Unknown;
+        if (const char* v = std::getenv(var); v && *v) return v;
+    return {};
 }
+
+SystemLanguage DeviceLanguage() { return LanguageFromLocale(DeviceLocale()); }
 
 void SetLocaleOverride(std::string locale) { LocaleOverrideRef() = std::move(locale); }
 

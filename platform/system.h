@@ -24,11 +24,13 @@ enum class SystemLanguage {
 /// The language of a POSIX locale name ("ru_RU.UTF-8", "be_BY@latin", "zh_TW", "pt"); "C", "POSIX" and
 /// unknown codes give Unknown. Chinese is Simplified for CN/SG/Hans, Traditional for TW/HK/MO/Hant.
 SystemLanguage LanguageFromLocale(std::string_view locale);
-/// The device's language: the first non-empty of LC_ALL, LC_MESSAGES and LANG (or the override).
+/// The device's locale name: the first non-empty of LC_ALL, LC_MESSAGES and LANG (or the override); "" if none.
+std::string DeviceLocale();
+/// LanguageFromLocale(DeviceLocale()).
 SystemLanguage DeviceLanguage();
 /// Takes this locale name in place of the environment's (--language, tests); empty restores the environment.
 void SetLocaleOverride(std::string locale);
-/// "Russian", "ChineseSimplified", ... ("Unknown").
+/// The language's English name: "Russian", "Chinese Simplified", ... ("Unknown").
 std::string_view LanguageName(SystemLanguage lang);
 
 /// The device's identifier: the override if given, else /etc/machine-id, else an identifier generated once and

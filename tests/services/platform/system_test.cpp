@@ -60,6 +60,7 @@ TEST(SystemLanguageTest, the_first_set_of_lc_all_lc_messages_and_lang_decides) {
     EXPECT_EQ(sys::DeviceLanguage(), SystemLanguage::Russian) << "empty variables do not count";
     env.Set("be_BY.UTF-8", "de_DE.UTF-8", "ru_RU.UTF-8");
     EXPECT_EQ(sys::DeviceLanguage(), SystemLanguage::Belarusian);
+    EXPECT_EQ(sys::DeviceLocale(), "be_BY.UTF-8");
     env.Set(nullptr, nullptr, nullptr);
     EXPECT_EQ(sys::DeviceLanguage(), SystemLanguage::Unknown);
     sys::SetLocaleOverride("th_TH");
