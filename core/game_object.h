@@ -125,6 +125,16 @@ public:
         Attach(std::move(c));
         return raw;
     }
+    /// Adds a component after `init` has set its fields, so that its creation hook sees them (as authored
+    /// values are set before an object comes to life).
+    template <class T, class Init>
+    T* AddConfigured(Init&& init) {
+        auto c = std::make_unique<T>();
+        T* raw = c.get();
+        init(*raw);
+        Attach(std::move(c));
+        return raw;
+    }
     template <class T>
     T* GetComponent() const {
         for (auto& c : components_)
