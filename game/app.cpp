@@ -9,7 +9,6 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <random>
 #include <thread>
 
 #include "core/application.h"
@@ -24,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/settings_store.h"
+#include "platform/system.h"
 
 namespace tb {
 namespace {
@@ -44,25 +44,6 @@ bool NeedValue(int i, int argc, const std::string& opt, std::string& error) {
         return false;
     }
     return true;
-}
-
-std::string MachineDeviceId() {
-    if (auto id = files::ReadFile("/etc/machine-id")) {
-        std::string s(Trim(*id));
-        if (!s.empty()) return s;
-    }
-    // No machine id: make one once and keep it with the data.
-    std::string path = files::DataPath("device-id");
-    if (auto id = files::ReadFile(path)) {
-        std::string s(Trim(*id));
-        if (!s.empty()) return s;
-    }
-    std::random_device rd;
-    char buf[33];
-    for (int i = 0; i < 32; ++i) buf[i] = "0123456789abcdef"[rd() % 16];
-    buf[32] = 0;
-    files::WriteFileAtomic(path, std::string(buf) + "\n");
-    return buf;
 }
 
 }  // namespace
@@ -168,7 +149,8 @@ int RunGame(const GameOptions& opt) {
         std::fprintf(stderr, "tideborne: %s\n", e.what());
         return 1;
     }
-    Application::deviceId = opt.deviceId.empty() ? MachineDeviceId() : opt.deviceId;
+    if (!opt.deviceId.empty()) sys::SetDeviceIdOverride(opt.deviceId);
+    Application::deviceId = sys::DeviceId();
     JsonFileStore plain(files::DataPath("prefs.json"));
     PrefsStore::Open(&plain, cipher, Application::deviceId);
 

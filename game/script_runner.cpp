@@ -9,6 +9,7 @@
 #include "core/scene.h"
 #include "core/text.h"
 #include "platform/input.h"
+#include "platform/system.h"
 #include "platform/ui_pointer.h"
 
 namespace tb {
@@ -207,11 +208,7 @@ bool ScriptRunner::Run(const Line& l, bool& waits) {
         return true;
     }
     if (cmd == "pause" || cmd == "resume") {
-        bool p = cmd == "pause";
-        if (Application::isPaused != p) {
-            Application::isPaused = p;
-            scene_.Pause(p);
-        }
+        sys::SetApplicationPaused(scene_, cmd == "pause");
         return true;
     }
     if (cmd == "quit") {
