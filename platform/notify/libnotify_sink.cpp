@@ -2,8 +2,12 @@
 
 #include <libnotify/notify.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "platform/files.h"
 #include "platform/notifications.h"
@@ -20,11 +24,54 @@ public:
     void Show(const Notification& n, const Channel*) override { LogLine(n); }
 };
 
+// Shows on its own thread: the call goes over D-Bus and a slow or missing notification daemon must not hold up a
+// frame. libnotify is only ever called from that thread after notify_init.
 class LibnotifySink final : public NotificationSink {
 public:
-    ~LibnotifySink() override { notify_uninit(); }
+    LibnotifySink() : worker_([this] { Run(); }) {}
+
+    ~LibnotifySink() override {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        cv_.notify_one();
+        worker_.join();
+        notify_uninit();
+    }
 
     void Show(const Notification& n, const Channel* channel) override {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back({n, channel ? channel->importance : Importance::Default,
+                              channel ? channel->id : std::string()});
+        }
+        cv_.notify_one();
+    }
+
+private:
+    struct Item {
+        Notification n;
+        Importance importance;
+        std::string category;
+    };
+
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            cv_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            // Whatever is queued at shutdown is still shown: it is already forgotten on disk.
+            if (queue_.empty()) return;
+            Item item = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            ShowNow(item);
+            lock.lock();
+        }
+    }
+
+    void ShowNow(const Item& item) {
+        const Notification& n = item.n;
         std::string icon;
         if (!n.largeIcon.empty()) {
             std::string file = files::AssetPath("icons/" + n.largeIcon + ".png");
@@ -32,11 +79,10 @@ public:
         }
         NotifyNotification* note =
             notify_notification_new(n.title.c_str(), n.text.c_str(), icon.empty() ? nullptr : icon.c_str());
-        Importance importance = channel ? channel->importance : Importance::Default;
         // Critical would never expire; a reminder is at most normal.
-        notify_notification_set_urgency(note, importance <= Importance::Low ? NOTIFY_URGENCY_LOW
-                                                                             : NOTIFY_URGENCY_NORMAL);
-        if (channel) notify_notification_set_category(note, channel->id.c_str());
+        notify_notification_set_urgency(note, item.importance <= Importance::Low ? NOTIFY_URGENCY_LOW
+                                                                                  : NOTIFY_URGENCY_NORMAL);
+        if (!item.category.empty()) notify_notification_set_category(note, item.category.c_str());
         GError* err = nullptr;
         if (!notify_notification_show(note, &err)) {
             if (!warned_) {
@@ -50,8 +96,12 @@ public:
         g_object_unref(G_OBJECT(note));
     }
 
-private:
-    bool warned_ = false;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<Item> queue_;
+    bool stop_ = false;
+    bool warned_ = false;  // worker thread only
+    std::thread worker_;   // last: starts once everything above exists
 };
 
 }  // namespace
