@@ -1,0 +1,43 @@
+// Distant clouds on a flattened dome drawn at infinity: density from the noise texture drifting with time,
+// shaded between "ShadeColorFromSky" (away from the sun, thick parts) and "ShadeColorFromSun".
+#include "common.glsl"
+
+uniform vec4 ShadeColorFromSun = vec4(1.0);
+uniform vec4 ShadeColorFromSky = vec4(0.6, 0.7, 0.8, 1.0);
+uniform float _Coverage = 0.45;    // 0 clear .. 1 overcast
+uniform float _CloudScale = 0.35;
+
+#ifdef VERTEX
+layout(location = 0) in vec3 a_Position;
+out vec3 v_Dir;
+void main() {
+    v_Dir = a_Position;
+    gl_Position = (tb_ViewProjSky * vec4(a_Position, 1.0)).xyww;
+}
+#endif
+
+#ifdef FRAGMENT
+in vec3 v_Dir;
+out vec4 o_Color;
+void main() {
+    vec3 d = normalize(v_Dir);
+    if (d.y < 0.0) discard;
+    // Project onto a cloud plane so clouds flatten and crowd towards the horizon.
+    vec2 p = d.xz / (d.y + 0.12) * _CloudScale + vec2(tb_Time.x * 0.06, tb_Time.x * 0.02);
+    float a = texture(tb_Noise, p).r;
+    float b = texture(tb_Noise, p * 2.7 + vec2(0.21, 0.53)).a;
+    float dens = a * 0.72 + b * 0.28;
+    float cover = mix(0.78, 0.32, clamp(_Coverage, 0.0, 1.0));
+    float alpha = smoothstep(cover, cover + 0.22, dens);
+    alpha *= smoothstep(0.0, 0.06, d.y) * (1.0 - smoothstep(0.55, 0.95, d.y) * 0.7);
+    if (alpha < 0.003) discard;
+    vec3 sunDir = normalize(tb_SunDir);
+    float towards = pow(clamp(dot(d, sunDir) * 0.5 + 0.5, 0.0, 1.0), 3.0);
+    float thick = smoothstep(cover, cover + 0.45, dens);
+    float lit = clamp(0.35 + 0.65 * (1.0 - thick) + towards * 0.5, 0.0, 1.0);
+    vec3 col = mix(ShadeColorFromSky.rgb, ShadeColorFromSun.rgb, lit);
+    // Far clouds sink into the haze.
+    col = mix(col, tbSky(vec3(d.x, max(d.y, 0.002), d.z)), (1.0 - smoothstep(0.0, 0.22, d.y)) * 0.6);
+    o_Color = vec4(col, alpha);
+}
+#endif

@@ -1,0 +1,37 @@
+// Structures and props: vertex colour x "_Color", lit by the sun, the moon and the ambient light, fogged.
+#include "common.glsl"
+
+uniform vec4 _Color = vec4(1.0);
+uniform float _Wrap = 0.0;   // 0: plain Lambert; up to 1: light wraps round (softer, for foliage and cloth)
+
+#ifdef VERTEX
+layout(location = 0) in vec3 a_Position;
+layout(location = 1) in vec3 a_Normal;
+layout(location = 3) in vec4 a_Color;
+out vec3 v_World;
+out vec3 v_Normal;
+out vec4 v_Color;
+void main() {
+    vec4 w = tb_Model * vec4(a_Position, 1.0);
+    v_World = w.xyz;
+    v_Normal = mat3(tb_Model) * a_Normal;
+    v_Color = a_Color;
+    gl_Position = tb_ViewProj * w;
+}
+#endif
+
+#ifdef FRAGMENT
+in vec3 v_World;
+in vec3 v_Normal;
+in vec4 v_Color;
+out vec4 o_Color;
+void main() {
+    vec3 n = normalize(v_Normal);
+    if (!gl_FrontFacing) n = -n;
+    vec4 albedo = _Color * v_Color;
+    float w = clamp(_Wrap, 0.0, 1.0);
+    vec3 l = tbAmbient(n) + tb_LightColor0 * max((dot(n, -tb_LightDir0) + w) / (1.0 + w), 0.0) +
+             tb_LightColor1 * max((dot(n, -tb_LightDir1) + w) / (1.0 + w), 0.0);
+    o_Color = vec4(tbFog(albedo.rgb * l, v_World), albedo.a);
+}
+#endif

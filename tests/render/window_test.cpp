@@ -1,0 +1,267 @@
+// The window under a private Xvfb: the first scene's picture, material properties reaching the shaders,
+// layer culling, the screenshot option and the no-display message.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+
+#include "core/application.h"
+#include "core/scene.h"
+#include "core/time.h"
+#include "game/world.h"
+#include "platform/files.h"
+#include "platform/input.h"
+#include "platform/window.h"
+#include "tests/render/xvfb.h"
+
+namespace tb {
+namespace {
+
+testing::XvfbDisplay* g_xvfb = nullptr;
+
+class XvfbEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        g_xvfb = new testing::XvfbDisplay();
+        std::string err;
+        ASSERT_TRUE(g_xvfb->Start(1280, 720, err)) << err;
+    }
+    void TearDown() override {
+        delete g_xvfb;
+        g_xvfb = nullptr;
+    }
+};
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+struct Rgb {
+    double r = 0, g = 0, b = 0;
+    double luma() const { return 0.299 * r + 0.587 * g + 0.114 * b; }
+};
+
+Rgb Mean(const Image& img, double y0, double y1, double x0 = 0.0, double x1 = 1.0) {
+    Rgb m;
+    long n = 0;
+    for (int y = static_cast<int>(y0 * img.height); y < static_cast<int>(y1 * img.height); ++y)
+        for (int x = static_cast<int>(x0 * img.width); x < static_cast<int>(x1 * img.width); ++x) {
+            const uint8_t* p = &img.rgba[(static_cast<size_t>(y) * img.width + x) * 4];
+            m.r += p[0];
+            m.g += p[1];
+            m.b += p[2];
+            ++n;
+        }
+    m.r /= n;
+    m.g /= n;
+    m.b /= n;
+    return m;
+}
+
+Rgb Pixel(const Image& img, int x, int y) {
+    const uint8_t* p = &img.rgba[(static_cast<size_t>(y) * img.width + x) * 4];
+    return {static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2])};
+}
+
+size_t DistinctColours(const Image& img) {
+    std::set<uint32_t> s;
+    for (size_t i = 0; i + 3 < img.rgba.size(); i += 4)
+        s.insert(img.rgba[i] | (img.rgba[i + 1] << 8) | (img.rgba[i + 2] << 16));
+    return s.size();
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(g_xvfb) << "no Xvfb";
+        files::SetAssetsDir(TB_ASSETS_DIR);
+        Time::Reset();
+        Input::Reset();
+        Application::quitRequested = false;
+        Application::isPaused = false;
+        RenderSettings::Reset();
+    }
+    void TearDown() override { Application::quitRequested = false; }
+
+    WindowSystem* Open(WindowSettings ws = {}) {
+        ws.lockPointerAtStart = false;
+        std::string err;
+        auto w = CreateWindowSystem(scene, ws, err);
+        EXPECT_TRUE(w) << err;
+        if (!w) return nullptr;
+        return scene.AddSystem(std::move(w));
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            Input::BeginFrame();
+            scene.Frame(1.0f / 30.0f);
+        }
+    }
+    /// The first scene at `hour`, looking a little above the horizon so the lower band is open sea.
+    Image RenderWorld(float hour, const char* savePng = nullptr) {
+        WindowSystem* w = Open();
+        if (!w) return {};
+        BuildWorld(scene, {hour, 0.0f});
+        if (GameObject* cam = scene.FindWithTag("MainCamera")) cam->transform().SetLocalRotation(math::Euler(-6, 0, 0));
+        Frames(3);
+        Image img = w->ReadPixels();
+        if (savePng) {
+            std::string err;
+            WritePng(std::string(TB_BINARY_DIR) + "/" + savePng, img, err);
+        }
+        return img;
+    }
+
+    Scene scene;
+};
+
+TEST_F(WindowTest, noon_shows_a_blue_sky_above_and_the_sea_below) {
+    Image img = RenderWorld(12.0f, "render_noon.png");
+    ASSERT_EQ(img.width, 1280);
+    ASSERT_EQ(img.height, 720);
+    Rgb sky = Mean(img, 0.0, 0.15);
+    EXPECT_GT(sky.b, sky.r + 30) << "sky " << sky.r << "," << sky.g << "," << sky.b;
+    EXPECT_GT(sky.luma(), 90);
+    Rgb sea = Mean(img, 0.85, 1.0);
+    EXPECT_GT(sea.b, sea.r) << "sea " << sea.r << "," << sea.g << "," << sea.b;
+    EXPECT_GT(sea.g, sea.r);
+    EXPECT_LT(sea.luma(), sky.luma()) << "the sea is darker than the sky at noon";
+    EXPECT_GT(DistinctColours(img), 500u);
+}
+
+TEST_F(WindowTest, midnight_is_dark_with_a_moon_and_stars) {
+    Image img = RenderWorld(0.0f, "render_midnight.png");
+    Rgb sky = Mean(img, 0.0, 0.15);
+    EXPECT_LT(sky.luma(), 40) << "sky " << sky.r << "," << sky.g << "," << sky.b;
+    EXPECT_GT(DistinctColours(img), 300u);
+    // Stars: isolated points much brighter than the sky around them.
+    int bright = 0;
+    for (int y = 0; y < img.height / 4; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if (Pixel(img, x, y).luma() > sky.luma() + 60) ++bright;
+    EXPECT_GT(bright, 10);
+}
+
+TEST_F(WindowTest, a_property_set_by_name_changes_the_rendered_colour) {
+    WindowSystem* w = Open();
+    ASSERT_TRUE(w);
+    GameObject* camObj = scene.CreateObject("Cam");
+    camObj->SetTag("MainCamera");
+    auto* cam = camObj->AddComponent<Camera>();
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->backgroundColor = Color::Black();
+    auto mat = std::make_shared<Material>(shaders::kUnlit);
+    GameObject* box = scene.CreateObject("Box");
+    box->transform().SetPosition({0, 0, 5});
+    auto* r = box->AddComponent<MeshRenderer>(MeshBuilder::Box({2, 2, 2}), mat);
+
+    struct Case {
+        Color set;
+        Rgb expect;
+    } cases[] = {{{1, 0, 0, 1}, {255, 0, 0}}, {{0, 1, 0, 1}, {0, 255, 0}}, {{0.2f, 0.4f, 0.8f, 1}, {51, 102, 204}}};
+    for (auto& c : cases) {
+        mat->SetColor("_Color", c.set);
+        Frames(1);
+        Rgb p = Pixel(w->ReadPixels(), 640, 360);
+        EXPECT_NEAR(p.r, c.expect.r, 2);
+        EXPECT_NEAR(p.g, c.expect.g, 2);
+        EXPECT_NEAR(p.b, c.expect.b, 2);
+    }
+
+    // Swapping the renderer's material shows the other one's colour.
+    auto other = std::make_shared<Material>(shaders::kUnlit);
+    other->SetColor("_Color", Color{1, 1, 0, 1});
+    r->SetSharedMaterial(other);
+    Frames(1);
+    Rgb p = Pixel(w->ReadPixels(), 640, 360);
+    EXPECT_NEAR(p.r, 255, 2);
+    EXPECT_NEAR(p.g, 255, 2);
+    EXPECT_NEAR(p.b, 0, 2);
+
+    // A culled layer is not drawn; a queued mesh on a drawn layer is.
+    box->SetLayer(9);
+    cam->cullingMask = ~(1u << 9);
+    Frames(1);
+    EXPECT_LT(Pixel(w->ReadPixels(), 640, 360).luma(), 2);
+    auto cyan = std::make_shared<Material>(shaders::kUnlit);
+    cyan->SetColor("_Color", Color{0, 1, 1, 1});
+    Graphics::DrawMesh(scene, MeshBuilder::Sphere(1.0f), glm::translate(Mat4(1.0f), Vec3{0, 0, 5}), cyan, 9);
+    Graphics::DrawMesh(scene, MeshBuilder::Sphere(1.0f), glm::translate(Mat4(1.0f), Vec3{0, 0, 5}), cyan, 3);
+    Frames(1);
+    p = Pixel(w->ReadPixels(), 640, 360);
+    EXPECT_NEAR(p.g, 255, 2);
+    EXPECT_NEAR(p.b, 255, 2);
+    EXPECT_NEAR(p.r, 0, 2);
+    // Queued draws last one frame.
+    Frames(1);
+    EXPECT_LT(Pixel(w->ReadPixels(), 640, 360).luma(), 2);
+}
+
+TEST_F(WindowTest, sky_properties_and_keywords_reach_the_sky_shader) {
+    WindowSystem* w = Open();
+    ASSERT_TRUE(w);
+    BuildWorld(scene, {0.0f, 0.0f});
+    GameObject* camObj = scene.FindWithTag("MainCamera");
+    auto* cam = camObj->GetComponent<Camera>();
+    // Look straight at the moon.
+    GameObject* moon = scene.Find("Moon Light");
+    Vec3 toMoon = -moon->transform().forward();
+    camObj->transform().SetRotation(math::LookRotation(toMoon));
+    Frames(2);
+    Vec3 sp = cam->WorldToScreenPoint(camObj->transform().position() + toMoon * 100.0f);
+    ASSERT_NEAR(sp.x, 640, 2);
+    ASSERT_NEAR(sp.y, 360, 2);
+    double withMoon = Pixel(w->ReadPixels(), 640, 360).luma();
+    EXPECT_GT(withMoon, 120);
+
+    // NIGHTSKY_OFF removes the moon and the stars; the stand-in sky driver is stopped first.
+    scene.FindWithTag("SkyManager")->GetComponent<SkyAtHour>()->SetEnabled(false);
+    RenderSettings::skybox->EnableKeyword("NIGHTSKY_OFF");
+    Frames(1);
+    EXPECT_LT(Pixel(w->ReadPixels(), 640, 360).luma(), withMoon - 80);
+
+    // "_MoonSize" grows the disc: a point beside the moon's edge lights up.
+    RenderSettings::skybox->DisableKeyword("NIGHTSKY_OFF");
+    Frames(1);
+    int side = 640 + 20;
+    double before = Pixel(w->ReadPixels(), side, 360).luma();
+    RenderSettings::skybox->SetFloat("_MoonSize", 0.6f);
+    Frames(1);
+    EXPECT_GT(Pixel(w->ReadPixels(), side, 360).luma(), before + 60);
+}
+
+TEST_F(WindowTest, screenshot_option_writes_a_png_of_that_frame_and_quits) {
+    std::string path = std::string(TB_BINARY_DIR) + "/render_screenshot_test.png";
+    std::remove(path.c_str());
+    WindowSettings ws;
+    ws.screenshotPath = path;
+    ws.screenshotFrame = 2;
+    WindowSystem* w = Open(ws);
+    ASSERT_TRUE(w);
+    BuildWorld(scene, {12.0f, 0.0f});
+    Frames(1);
+    EXPECT_FALSE(Application::quitRequested);
+    EXPECT_FALSE(files::Exists(path));
+    Frames(1);
+    EXPECT_TRUE(Application::quitRequested);
+    std::ifstream f(path, std::ios::binary);
+    char sig[8] = {};
+    f.read(sig, 8);
+    EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+    f.seekg(0, std::ios::end);
+    EXPECT_GT(f.tellg(), 10000);
+}
+
+TEST_F(WindowTest, without_a_display_the_factory_fails_naming_headless) {
+    std::string saved = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    unsetenv("DISPLAY");
+    std::string err;
+    auto w = CreateWindowSystem(scene, {}, err);
+    setenv("DISPLAY", saved.c_str(), 1);
+    EXPECT_FALSE(w);
+    EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tb
