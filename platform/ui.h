@@ -525,6 +525,7 @@ private:
     struct Impl;
     struct PointerState;
     void AddCanvas(Canvas* c);
+    void FitCanvas(Canvas& c);
     void RemoveCanvas(Canvas* c);
     void AddCollider(BoxCollider2D* c);
     void RemoveCollider(BoxCollider2D* c);

@@ -94,6 +94,7 @@ Vec2 UiSystem::WorldToScreen(Vec3 w) const { return {w.x, float(height_) - w.y};
 void UiSystem::AddCanvas(Canvas* c) {
     if (std::find(impl_->canvases.begin(), impl_->canvases.end(), c) == impl_->canvases.end())
         impl_->canvases.push_back(c);
+    FitCanvas(*c);  // panels built right after see the window's size
 }
 void UiSystem::RemoveCanvas(Canvas* c) { std::erase(impl_->canvases, c); }
 void UiSystem::AddCollider(BoxCollider2D* c) {
@@ -123,23 +124,30 @@ void UiSystem::UpdateLayout() {
     std::stable_sort(cs.begin(), cs.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
     for (Canvas* c : cs) {
         GameObject& go = c->gameObject();
-        auto* rt = go.GetComponent<RectTransform>();
-        if (!rt || !go.activeInHierarchy()) continue;
+        if (!go.activeInHierarchy() || !go.GetComponent<RectTransform>()) continue;
         if (go.parent() && go.parent()->GetComponent<RectTransform>()) continue;  // nested: a plain rectangle
-        Vec2 ref = c->referenceResolution;
-        float lw = std::log2(width_ / std::max(1.0f, ref.x)), lh = std::log2(height_ / std::max(1.0f, ref.y));
-        float s = std::exp2(lw + (lh - lw) * math::Clamp01(c->matchWidthOrHeight));
-        c->scale_ = s;
-        rt->isRoot_ = true;
-        rt->rootSize_ = {width_ / s, height_ / s};
-        rt->SetPivot({0.5f, 0.5f});
-        Transform& t = go.transform();
-        t.SetPosition({width_ * 0.5f, height_ * 0.5f, 0});
-        t.SetRotation(Quat{1, 0, 0, 0});
-        t.SetLocalScale({s, s, 1});
-        rt->synced_ = false;
+        FitCanvas(*c);
         for (GameObject* ch : go.children()) LayoutTree(ch);
     }
+}
+
+void UiSystem::FitCanvas(Canvas& c) {
+    GameObject& go = c.gameObject();
+    auto* rt = go.GetComponent<RectTransform>();
+    if (!rt || (go.parent() && go.parent()->GetComponent<RectTransform>())) return;
+    Vec2 ref = c.referenceResolution;
+    float lw = std::log2(width_ / std::max(1.0f, ref.x)), lh = std::log2(height_ / std::max(1.0f, ref.y));
+    float s = std::exp2(lw + (lh - lw) * math::Clamp01(c.matchWidthOrHeight));
+    c.scale_ = s;
+    rt->isRoot_ = true;
+    rt->rootSize_ = {width_ / s, height_ / s};
+    rt->pivot_ = {0.5f, 0.5f};
+    Transform& t = go.transform();
+    Vec3 pos{width_ * 0.5f, height_ * 0.5f, 0};
+    if (t.position() != pos) t.SetPosition(pos);
+    if (t.rotation() != Quat{1, 0, 0, 0}) t.SetRotation(Quat{1, 0, 0, 0});
+    if (t.localScale() != Vec3{s, s, 1}) t.SetLocalScale({s, s, 1});
+    rt->synced_ = false;
 }
 
 // Hit tests --------------------------------------------------------------------------------------------------
@@ -264,7 +272,7 @@ void UiSystem::PointerAt(PointerState& p, Vec2 pos, bool down, bool forceDrag) {
         moved = false;
     }
 
-    if (p.down && (moved || forceDrag) && p.drag) {
+    if (down && p.down && (moved || forceDrag) && p.drag) {
         if (!p.dragging && (forceDrag || glm::length(pos - p.pressPosition) >= dragThreshold)) {
             p.dragging = true;
             Execute<UiBeginDragHandler>(p.drag.get(), [&](UiBeginDragHandler& h) { h.OnBeginDrag(ev()); });
