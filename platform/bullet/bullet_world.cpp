@@ -477,6 +477,8 @@ void BulletWorld::SyncTransforms() {
                 continue;
             }
         }
+        // What rested on a static collider wakes where it was and where it goes.
+        if (p.mode == Mode::Static) WakeAround(*p.object);
         p.object->setWorldTransform(ColliderWorld(p));
         world_->updateSingleAabb(p.object.get());
         if (p.mode == Mode::Static) WakeAround(*p.object);
