@@ -451,6 +451,7 @@ struct ShapedGlyph {
     std::string font;    // family name
     uint32_t cluster = 0;  // byte offset in the UTF-8 text
     float x = 0, y = 0, advance = 0;  // pixels
+    float inkLeft = 0, inkRight = 0, inkBottom = 0, inkTop = 0;  // drawn pixels on the line (y up), 0 for blanks
 };
 
 // ---------------------------------------------------------------------------------------------------------

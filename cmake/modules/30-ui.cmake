@@ -21,5 +21,5 @@ endif()
 
 tb_add_test(ui_test
   SOURCES tests/ui/pointer_test.cpp tests/ui/layout_test.cpp tests/ui/text_test.cpp tests/ui/pictures_test.cpp
-          tests/ui/draw_test.cpp tests/ui/soft_raster.cpp
+          tests/ui/draw_test.cpp tests/ui/soft_raster.cpp tests/ui/language_panel.cpp
   LIBS tb_ui tb_hud)

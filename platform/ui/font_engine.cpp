@@ -220,13 +220,15 @@ std::vector<LaidGlyph> FontEngine::Shape(std::string_view text, int px, bool bol
         uint32_t cp;
         uint32_t offset;
         hb_script_t script;
+        bool common;
     };
     std::vector<Cp> cps;
     hb_unicode_funcs_t* uf = hb_unicode_funcs_get_default();
     for (size_t i = 0; i < text.size();) {
         uint32_t off = uint32_t(i);
         uint32_t cp = DecodeUtf8(text, i);
-        cps.push_back({cp, off, hb_unicode_script(uf, cp)});
+        hb_script_t sc = hb_unicode_script(uf, cp);
+        cps.push_back({cp, off, sc, sc == HB_SCRIPT_COMMON});
     }
     hb_script_t last = HB_SCRIPT_INVALID;
     for (auto& c : cps) {
@@ -253,7 +255,9 @@ std::vector<LaidGlyph> FontEngine::Shape(std::string_view text, int px, bool bol
     std::vector<Run> runs;
     int face = -1;
     for (size_t i = 0; i < cps.size(); ++i) {
-        int f = FaceFor(cps[i].cp, cps[i].script, bold, face);
+        // Digits, spaces and punctuation look the same in every line when the Latin face draws them.
+        int latin = latin_[bold ? 1 : 0];
+        int f = cps[i].common && HasGlyph(latin, cps[i].cp) ? latin : FaceFor(cps[i].cp, cps[i].script, bold, face);
         bool mark = hb_unicode_general_category(uf, cps[i].cp) == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK;
         if (mark && !runs.empty()) f = face;  // a mark stays with its base
         if (runs.empty() || f != face || cps[i].script != runs.back().script) {

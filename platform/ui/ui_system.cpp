@@ -424,8 +424,20 @@ std::vector<ShapedGlyph> UiSystem::ShapeText(std::string_view utf8, float pixelS
     std::vector<ShapedGlyph> out;
     std::vector<float> adv;
     auto gs = impl_->fonts.Shape(utf8, std::max(1, int(std::lround(pixelSize))), bold, &adv);
-    for (size_t i = 0; i < gs.size(); ++i)
-        out.push_back({gs[i].index, impl_->fonts.FaceFamily(gs[i].face), gs[i].cluster, gs[i].x, gs[i].y, adv[i]});
+
+    int px = std::max(1, int(std::lround(pixelSize)));
+    for (size_t i = 0; i < gs.size(); ++i) {
+        ShapedGlyph g{gs[i].index, impl_->fonts.FaceFamily(gs[i].face), gs[i].cluster, gs[i].x, gs[i].y, adv[i]};
+        std::vector<uint8_t> cov;
+        int w = 0, h = 0, left = 0, top = 0;
+        if (impl_->fonts.Rasterize(gs[i].face, gs[i].index, px, cov, w, h, left, top) && w > 0) {
+            g.inkLeft = g.x + left;
+            g.inkRight = g.inkLeft + w;
+            g.inkTop = g.y + top;
+            g.inkBottom = g.inkTop - h;
+        }
+        out.push_back(g);
+    }
     return out;
 }
 
