@@ -151,7 +151,8 @@ struct ControllerColliderHit {
 };
 
 /// Implemented by components that want to hear about what their object's CharacterController touches. Called
-/// once per touched collider and Move, after the move.
+/// once per touched collider and Move, after the move; the controller's velocity() then still reads the
+/// previous move's (the speed that walked into the collider), its flags and grounded state the new ones.
 class ControllerColliderHitReceiver {
 public:
     virtual void OnControllerColliderHit(const ControllerColliderHit& hit) = 0;

@@ -119,60 +119,74 @@ CollisionFlags BulletWorld::MoveController(CharacterController& cc, const Vec3& 
     QueryFilter f = ControllerFilter(cc);
 
     Vec3 start = ControllerCenter(cc);
-    Vec3 pos = Depenetrate(cc, start, f);
-    CollisionFlags flags = CollisionFlags::None;
-    std::vector<ControllerColliderHit> hits;
-    Collider* ground = nullptr;
-
+    Vec3 begin = Depenetrate(cc, start, f);
+    float walkable = std::cos(cc.slopeLimit * math::kDeg2Rad);
     float vertical = motion.y;
     Vec3 horizontal{motion.x, 0.0f, motion.z};
     bool moving = glm::length(horizontal) > 1e-6f;
     float upUser = std::max(vertical, 0.0f);
-    float stepUp = (cc.grounded_ && vertical <= 0.0f && moving) ? std::max(cc.stepOffset, 0.0f) : 0.0f;
 
-    // Up: the caller's rise plus the step offset.
-    float lifted = 0.0f;
-    if (upUser + stepUp > 0.0f) {
-        float amount = upUser + stepUp;
-        SweepResult s = Sweep(shape, pos, pos + kUpAxis * amount, f, false);
-        if (s.hit) {
-            lifted = std::max(0.0f, s.fraction * amount - kBackOff);
-            if (upUser > 0.0f && lifted < upUser) {
-                flags |= CollisionFlags::Above;
-                hits.push_back({&cc, s.proxy->collider, s.point, s.normal, kUpAxis, amount});
-            }
-        } else {
-            lifted = amount;
-        }
-        pos += kUpAxis * lifted;
-    }
-    float stepLifted = std::max(0.0f, lifted - upUser);
+    Vec3 pos;
+    CollisionFlags flags;
+    std::vector<ControllerColliderHit> hits;
+    Collider* ground;
+    // One try with the step offset; a step that lands on a surface too steep to stand on (the rounded bottom
+    // resting on a ledge's edge) is no step, and the move is made again without it.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        pos = begin;
+        flags = CollisionFlags::None;
+        hits.clear();
+        ground = nullptr;
+        float stepUp = (attempt == 0 && cc.grounded_ && vertical <= 0.0f && moving) ? std::max(cc.stepOffset, 0.0f) : 0.0f;
 
-    // Along: slide on walls, climb walkable slopes.
-    if (moving) pos = SlideMove(cc, shape, pos, horizontal, f, flags, &hits);
-
-    // Down: the caller's fall plus what the step lifted.
-    float down = std::max(-vertical, 0.0f) + stepLifted;
-    if (down > 0.0f) {
-        SweepResult s = Sweep(shape, pos, pos - kUpAxis * down, f, false);
-        if (s.hit) {
-            pos -= kUpAxis * std::max(0.0f, s.fraction * down - kBackOff);
-            if (s.normal.y > 0.05f) {
-                flags |= CollisionFlags::Below;
-                ground = s.proxy->collider;
+        // Up: the caller's rise plus the step offset.
+        float lifted = 0.0f;
+        if (upUser + stepUp > 0.0f) {
+            float amount = upUser + stepUp;
+            SweepResult s = Sweep(shape, pos, pos + kUpAxis * amount, f, false);
+            if (s.hit) {
+                lifted = std::max(0.0f, s.fraction * amount - kBackOff);
+                if (upUser > 0.0f && lifted < upUser) {
+                    flags |= CollisionFlags::Above;
+                    hits.push_back({&cc, s.proxy->collider, s.point, s.normal, kUpAxis, amount});
+                }
             } else {
-                flags |= CollisionFlags::Sides;
+                lifted = amount;
             }
-            hits.push_back({&cc, s.proxy->collider, s.point, s.normal, -kUpAxis, down});
-        } else {
-            pos -= kUpAxis * down;
+            pos += kUpAxis * lifted;
         }
-    }
+        float stepLifted = std::max(0.0f, lifted - upUser);
 
+        // Along: slide on walls, climb walkable slopes.
+        if (moving) pos = SlideMove(cc, shape, pos, horizontal, f, flags, &hits);
+
+        // Down: the caller's fall plus what the step lifted.
+        float down = std::max(-vertical, 0.0f) + stepLifted;
+        bool badStep = false;
+        if (down > 0.0f) {
+            SweepResult s = Sweep(shape, pos, pos - kUpAxis * down, f, false);
+            if (s.hit) {
+                pos -= kUpAxis * std::max(0.0f, s.fraction * down - kBackOff);
+                if (s.normal.y > 0.05f) {
+                    flags |= CollisionFlags::Below;
+                    ground = s.proxy->collider;
+                } else {
+                    flags |= CollisionFlags::Sides;
+                }
+                hits.push_back({&cc, s.proxy->collider, s.point, s.normal, -kUpAxis, down});
+                badStep = stepLifted > 0.0f && s.normal.y < walkable && pos.y > begin.y + 1e-3f;
+            } else {
+                pos -= kUpAxis * down;
+            }
+        }
+        if (!badStep) break;
+    }
     Vec3 disp = pos - start;
     Transform& t = cc.transform();
     if (disp != Vec3{0.0f}) t.SetPosition(t.position() + disp);
-    cc.velocity_ = disp / dt;
+    p->object->setWorldTransform(ColliderWorld(*p));
+    world_->updateSingleAabb(p->object.get());
+    p->version = t.version();
     cc.flags_ = flags;
     cc.grounded_ = Has(flags, CollisionFlags::Below);
     if (ground) {
@@ -181,11 +195,9 @@ CollisionFlags BulletWorld::MoveController(CharacterController& cc, const Vec3& 
     } else {
         cc.move_.ground = nullptr;
     }
-    p->object->setWorldTransform(ColliderWorld(*p));
-    world_->updateSingleAabb(p->object.get());
-    p->version = t.version();
 
-    // One call per touched collider, after the move, so handlers may push or destroy freely.
+    // One call per touched collider, after the move, so handlers may push or destroy freely. velocity() still
+    // reads the previous move's, so a body in the way is pushed with the speed that walked into it.
     std::vector<ControllerColliderHit> unique;
     for (auto& hit : hits)
         if (std::none_of(unique.begin(), unique.end(), [&](auto& u) { return u.collider == hit.collider; }))
@@ -198,6 +210,7 @@ CollisionFlags BulletWorld::MoveController(CharacterController& cc, const Vec3& 
                 if (auto* rcv = dynamic_cast<ControllerColliderHitReceiver*>(c); rcv && c->isActiveAndEnabled())
                     rcv->OnControllerColliderHit(hit);
     }
+    cc.velocity_ = disp / dt;
     return flags;
 }
 
