@@ -239,6 +239,9 @@ private:
     Color tint_ = Color::White();
 };
 
+// Image lives in an inline namespace: code still names it tb::Image, but its symbols cannot merge with another
+// tb::Image elsewhere in a program (a different type of that name would otherwise share its destructor).
+inline namespace widgets {
 class Image : public Graphic {
     TB_COMPONENT(Image)
 public:
@@ -257,6 +260,7 @@ public:
 
     void Populate(uidetail::Painter& p) const override;
 };
+}  // namespace widgets
 
 class Text : public Graphic {
     TB_COMPONENT(Text)

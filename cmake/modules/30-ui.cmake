@@ -23,3 +23,11 @@ tb_add_test(ui_test
   SOURCES tests/ui/pointer_test.cpp tests/ui/layout_test.cpp tests/ui/text_test.cpp tests/ui/pictures_test.cpp
           tests/ui/draw_test.cpp tests/ui/soft_raster.cpp tests/ui/language_panel.cpp
   LIBS tb_ui tb_hud)
+
+# The interface drawn by the real renderer in a window under a private Xvfb.
+if(TARGET tb_world)
+  tb_add_test(ui_window_test
+    SOURCES tests/ui/window_test.cpp tests/ui/language_panel.cpp tests/render/xvfb.cpp
+    LIBS tb_ui tb_world
+    LABELS xvfb TIMEOUT 120)
+endif()
