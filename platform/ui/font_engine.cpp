@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace tb::uidetail {
 
@@ -95,7 +96,12 @@ FontEngine::FontEngine() : atlas_(1, 1024, 1024, 2048) {
         return;
     }
     ft_ = lib;
-    if (!FcInit()) {
+    static const bool fcReady = [] {
+        if (!FcInit()) return false;
+        std::atexit(FcFini);  // fontconfig keeps its configuration for the whole process
+        return true;
+    }();
+    if (!fcReady) {
         std::fprintf(stderr, "ui: fontconfig did not start; texts are not drawn\n");
         return;
     }
