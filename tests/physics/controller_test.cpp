@@ -86,7 +86,7 @@ TEST_F(ControllerTest, walks_off_an_edge_falls_and_lands_below) {
     EXPECT_GT(player->transform().position().z, 3.0f);
 }
 
-TEST_F(ControllerTest, a_ceiling_sets_above_and_steps_and_slopes_follow_their_limits) {
+TEST_F(ControllerTest, steps_up_low_ledges_but_not_high_ones_and_a_ceiling_sets_above) {
     Floor();
     StaticBox("Step", {2.0f, 0.1f, 0.0f}, {1.0f, 0.2f, 4.0f});    // 0.2 m: stepped onto
     StaticBox("Block", {2.0f, 0.3f, 4.0f}, {1.0f, 0.6f, 2.0f});   // 0.6 m: stops
@@ -110,6 +110,26 @@ TEST_F(ControllerTest, a_ceiling_sets_above_and_steps_and_slopes_follow_their_li
     EXPECT_LT(player->transform().position().y + cc->height() * 0.5f, 2.5f);
 }
 
+TEST_F(ControllerTest, climbs_slopes_up_to_its_limit) {
+    Floor();
+    struct Case {
+        float degrees;
+        bool climbs;
+    } cases[] = {{30.0f, true}, {60.0f, false}};
+    for (auto& c : cases) {
+        GameObject* ramp = StaticBox("Ramp", {3.0f, 0.0f, 0.0f}, {4.0f, 0.2f, 4.0f});
+        ramp->transform().SetEulerAngles({0.0f, 0.0f, c.degrees});  // rises towards +x
+        player->transform().SetPosition({0.0f, 1.2f, 0.0f});
+        walker->speed = Vec3{0.0f};
+        Frames(5);
+        walker->speed = {2.0f, 0.0f, 0.0f};
+        Frames(60);
+        EXPECT_EQ(Feet() > 0.5f, c.climbs) << c.degrees << " degrees, feet at " << Feet();
+        scene.Destroy(ramp);
+        Frames(1);
+    }
+}
+
 TEST_F(ControllerTest, a_moving_kinematic_platform_carries_what_stands_on_it) {
     GameObject* raft = DynamicBox("Raft", {0.0f, -0.5f, 0.0f}, {6.0f, 1.0f, 6.0f});
     raft->GetComponent<Rigidbody>()->SetKinematic(true);
@@ -124,7 +144,7 @@ TEST_F(ControllerTest, a_moving_kinematic_platform_carries_what_stands_on_it) {
     EXPECT_TRUE(cc->isGrounded());
 }
 
-TEST_F(ControllerTest, raises_trigger_events_and_pushes_bodies_through_its_hit_callback) {
+TEST_F(ControllerTest, raises_trigger_events_and_its_own_child_triggers_skip_it) {
     Floor();
     GameObject* sea = Trigger("Water", {0.0f, -1.0f, 5.0f}, {20.0f, 4.0f, 4.0f});
     auto* seaLog = sea->AddComponent<EventLog>();

@@ -82,7 +82,7 @@ TEST_F(TriggerTest, destroying_an_object_inside_raises_no_stale_events) {
     EXPECT_EQ(zoneLog->Count("exit Probe"), 1);
     EXPECT_EQ(zoneLog->Count("enter Second"), 1);
     EXPECT_EQ(zoneLog->Count("exit Second"), 1);
-    (void)secondLog;
+    EXPECT_TRUE(secondLog->events.empty());  // it was on its way out before its side could hear
     Frames(5);
     EXPECT_EQ(zoneLog->events.size(), 4u);
     EXPECT_EQ(world->colliderCount(), 1);
