@@ -72,7 +72,8 @@ TEST_F(TriggerTest, destroying_an_object_inside_raises_no_stale_events) {
     zoneLog->onEnter = [this](EventLog&, Collider& other) { scene.Destroy(&other.gameObject()); };
     GameObject* second = DynamicBox("Second", {0.0f, 0.0f, 0.3f}, Vec3{0.5f});
     second->GetComponent<Rigidbody>()->SetKinematic(true);
-    auto* secondLog = second->AddComponent<EventLog>();
+    std::vector<std::string> secondHeard;
+    second->AddComponent<EventLog>()->sink = &secondHeard;
     MoveProbe(0.0f);  // both enter in the same step; each is destroyed by the zone's handler
     Frames(3);
     EXPECT_EQ(scene.Find("Probe"), nullptr);
@@ -82,7 +83,7 @@ TEST_F(TriggerTest, destroying_an_object_inside_raises_no_stale_events) {
     EXPECT_EQ(zoneLog->Count("exit Probe"), 1);
     EXPECT_EQ(zoneLog->Count("enter Second"), 1);
     EXPECT_EQ(zoneLog->Count("exit Second"), 1);
-    EXPECT_TRUE(secondLog->events.empty());  // it was on its way out before its side could hear
+    EXPECT_TRUE(secondHeard.empty());  // it was on its way out before its side could hear
     Frames(5);
     EXPECT_EQ(zoneLog->events.size(), 4u);
     EXPECT_EQ(world->colliderCount(), 1);

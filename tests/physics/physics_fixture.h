@@ -21,16 +21,22 @@ public:
     std::vector<std::string> events;
     std::vector<Collision> collisions;
     std::function<void(EventLog&, Collider&)> onEnter;
+    /// Also receives every event; outlives the object when the test needs that.
+    std::vector<std::string>* sink = nullptr;
     int Count(const std::string& e) const { return static_cast<int>(std::count(events.begin(), events.end(), e)); }
 
 protected:
+    void Log(const std::string& e) {
+        events.push_back(e);
+        if (sink) sink->push_back(e);
+    }
     void OnTriggerEnter(Collider& o) override {
-        events.push_back("enter " + o.gameObject().name());
+        Log("enter " + o.gameObject().name());
         if (onEnter) onEnter(*this, o);
     }
-    void OnTriggerExit(Collider& o) override { events.push_back("exit " + o.gameObject().name()); }
+    void OnTriggerExit(Collider& o) override { Log("exit " + o.gameObject().name()); }
     void OnCollisionEnter(const Collision& c) override {
-        events.push_back("touch " + c.gameObject->name());
+        Log("touch " + c.gameObject->name());
         collisions.push_back(c);
     }
 };
