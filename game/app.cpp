@@ -18,6 +18,7 @@
 #include "core/text.h"
 #include "core/time.h"
 #include "game/scene_assembly.h"
+#include "game/script_extensions.h"
 #include "game/script_runner.h"
 #include "game/systems.h"
 #include "platform/files.h"
@@ -168,6 +169,7 @@ int RunGame(const GameOptions& opt) {
         scene.AddSystem(std::make_unique<StoreSaver>());
 
         std::unique_ptr<ScriptRunner> runner;
+        RegisterScriptExtensions();
         if (!opt.script.empty()) {
             runner = std::make_unique<ScriptRunner>(scene, std::cout);
             auto text = files::ReadFile(opt.script);
@@ -183,7 +185,13 @@ int RunGame(const GameOptions& opt) {
             }
         }
 
-        RegisterScenes(scene, opt);
+        try {
+            RegisterScenes(scene, opt);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "tideborne: %s\n", e.what());
+            PrefsStore::Close();
+            return 1;
+        }
         scene.LoadSceneNow(0);
 
         long frameLimit = opt.frames;

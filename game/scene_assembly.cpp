@@ -1,15 +1,39 @@
 #include "game/scene_assembly.h"
 
+#include <cstdio>
+#include <memory>
+
 #include "core/scene.h"
+#include "feedback/audios_manager.h"
+#include "feedback/camera_shake.h"
 #include "game/app.h"
+#include "game/hud.h"
+#include "game/items_assembly.h"
+#include "game/world.h"
+#include "items/drag_handler.h"
+#include "items/item_catalogue.h"
+#include "items/message_array.h"
+#include "quests/dialogue_manager.h"
 
 namespace tb {
 
 void RegisterScenes(Scene& scene, const GameOptions& options) {
     (void)options;
-    scene.SetSceneBuilder(0, [](Scene& s) {
-        // The subsystems add their parts of the scene here as they arrive.
-        s.CreateObject("GameController")->SetTag("GameController");
+    // The catalogue is read once per run; a broken one stops the start with its message.
+    auto catalogue = std::make_shared<ItemCatalogue>(ItemCatalogue::LoadDefault());
+
+    // Class-wide fields start afresh with every load of scene 0.
+    scene.OnSceneLoad([] {
+        DialogueManager::ResetStatics();
+        AudiosManager::ResetStatics();
+        CameraShake::ResetStatics();
+        DragHandler::ResetStatics();
+        MessageArray::ResetStatics();
+    });
+    scene.SetSceneBuilder(0, [catalogue](Scene& s) {
+        BuildWorld(s);
+        BuildHud(s);
+        BuildItemsAndFeedback(s, *catalogue);
     });
 }
 

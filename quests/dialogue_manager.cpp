@@ -1,7 +1,7 @@
 #include "quests/dialogue_manager.h"
 
 #include "core/prefs_store.h"
-// (sound cue added with the audio manager)
+#include "feedback/audios_manager.h"
 
 namespace tb {
 
@@ -27,7 +27,7 @@ void DialogueManager::SetQuestProgress(int value) {
     currentProgress = value;
     PrefsStore::SetInt("QuestProgress", value);
     if (auto* m = identif.get()) m->SetActive(true);
-    // TODO(audio): AudiosManager::Play("Notification");
+    AudiosManager::Play("Notification");
 }
 
 void DialogueManager::NextQuest() {

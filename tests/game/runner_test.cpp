@@ -67,16 +67,16 @@ TEST_F(HeadlessRun, a_timed_run_exits_zero_and_leaves_a_store_file) {
 }
 
 TEST_F(HeadlessRun, a_script_dumps_and_checks_the_decoded_store) {
-    Seed("Wood", "12");
+    Seed("Probe", "12");
     auto r = Run("--frames 30",
                  "frames 2\n"
-                 "dump prefs Wood Missing\n"
-                 "expect prefs Wood 12\n"
+                 "dump prefs Probe Missing\n"
+                 "expect prefs Probe 12\n"
                  "expect prefs Nothing missing\n"
                  "wait 0.5\n"
                  "echo done\n");
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("prefs Wood=12\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("prefs Probe=12\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("prefs Missing=<missing>\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("done"), std::string::npos);
 }
@@ -87,7 +87,7 @@ TEST_F(HeadlessRun, a_failing_or_malformed_line_stops_the_run_with_its_line_numb
         const char* mention;
     };
     const Case cases[] = {
-        {"frames 1\nexpect prefs Wood 3\n", "script.txt:2: expected Wood=3, the key is missing"},
+        {"frames 1\nexpect prefs Probe 3\n", "script.txt:2: expected Probe=3, the key is missing"},
         {"# comment\n\nwait soon\n", "script.txt:3: bad number"},
         {"fly away\n", "script.txt:1: unknown command \"fly\""},
         {"key hyperspace down\n", "script.txt:1: unknown key"},
@@ -113,6 +113,34 @@ TEST_F(HeadlessRun, a_damaged_store_file_is_moved_aside_and_the_game_still_runs)
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(std::filesystem::exists(dir / "prefs.json.bad"));
     EXPECT_NE(r.out.find("moved aside"), std::string::npos) << r.out;
+}
+
+TEST_F(HeadlessRun, a_new_game_gives_the_kit_and_the_next_start_restores_the_hotbar) {
+    auto first = Run("--seconds 2",
+                     "frames 3\n"
+                     "dump prefs Hammer Wood BigWood Leaves Metal Ropes\n"
+                     "expect prefs Hammer 1\n"
+                     "expect prefs Wood 20\n"
+                     "expect prefs Ropes 3\n"
+                     "quit\n");
+    ASSERT_EQ(first.status, 0) << first.out;
+    EXPECT_NE(first.out.find("prefs BigWood=5\nprefs Leaves=15\nprefs Metal=5\n"), std::string::npos) << first.out;
+
+    auto second = Run("--frames 10",
+                      "frames 3\n"
+                      "expect prefs ItemsPanelSlot1 3\n"
+                      "expect prefs ItemsPanelSlot2 4\n"
+                      "expect prefs ItemsPanelSlot3 5\n"
+                      "expect prefs ItemsPanelSlot4 7\n"
+                      "expect prefs ItemsPanelSlot5 9\n"
+                      "expect prefs ItemsPanelSlot6 missing\n"
+                      "expect prefs Wood 20\n"
+                      "dump items\n");
+    ASSERT_EQ(second.status, 0) << second.out;
+    // What the hotbar shows after the restart: the same ids with the counters' numbers.
+    EXPECT_NE(second.out.find("hotbar 1 Wood 20\nhotbar 2 BigWood 5\nhotbar 3 Leaves 15\nhotbar 4 Metal 5\nhotbar 5 Ropes 3\n"),
+              std::string::npos)
+        << second.out;
 }
 
 }  // namespace

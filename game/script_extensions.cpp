@@ -1,0 +1,88 @@
+#include "game/script_extensions.h"
+
+#include <ostream>
+
+#include "core/prefs_store.h"
+#include "core/scene.h"
+#include "game/script_runner.h"
+#include "items/drag_handler.h"
+#include "items/inventory.h"
+#include "items/message_array.h"
+#include "items/message_block.h"
+#include "items/slot.h"
+#include "platform/ui.h"
+#include "quests/localization.h"
+
+namespace tb {
+namespace {
+
+std::string Joined(const std::vector<std::string>& a, size_t from) {
+    std::string s;
+    for (size_t i = from; i < a.size(); ++i) s += (i > from ? " " : "") + a[i];
+    return s;
+}
+
+void DumpSlots(std::ostream& out, const char* what, const std::vector<Slot*>& slots) {
+    for (size_t i = 0; i < slots.size(); ++i) {
+        GameObject* item = slots[i]->item();
+        if (!item) continue;
+        auto* d = item->GetComponent<DragHandler>();
+        std::string name = d ? d->_name : TemplateName(item->name());
+        out << what << " " << i << " " << name << " " << PrefsStore::GetInt(name) << "\n";
+    }
+}
+
+}  // namespace
+
+void RegisterScriptExtensions() {
+    ScriptRunner::AddExtension("dump items", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
+                                                std::string& error) {
+        GameObject* gc = scene.Find("GameController");
+        Inventory* inv = gc ? gc->GetComponent<Inventory>() : nullptr;
+        if (!inv) {
+            error = "no inventory in this scene";
+            return false;
+        }
+        DumpSlots(out, "hotbar", inv->HotbarSlots());
+        DumpSlots(out, "grid", inv->GridSlots());
+        return true;
+    });
+    ScriptRunner::AddExtension("dump feed", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
+                                               std::string&) {
+        for (auto* b : scene.FindObjectsOfType<MessageBlock>())
+            if (!b->gameObject().destroyed()) out << "feed " << b->message << "\n";
+        for (const auto& m : MessageArray::message)
+            if (!m.empty()) out << "queued " << m << "\n";
+        return true;
+    });
+    ScriptRunner::AddExtension("expect text", [](Scene& scene, const std::vector<std::string>& args, std::ostream&,
+                                                 std::string& error) {
+        if (args.size() < 3) {
+            error = "expect text OBJECT TEXT";
+            return false;
+        }
+        GameObject* o = scene.Find(args[1]);
+        Text* t = o ? o->GetComponentInChildren<Text>() : nullptr;
+        if (!t) {
+            error = "no active text in \"" + args[1] + "\"";
+            return false;
+        }
+        std::string want = Joined(args, 2);
+        if (t->text != want) {
+            error = "expected \"" + args[1] + "\" to read \"" + want + "\", it reads \"" + t->text + "\"";
+            return false;
+        }
+        return true;
+    });
+    ScriptRunner::AddExtension("language", [](Scene&, const std::vector<std::string>& args, std::ostream&,
+                                              std::string& error) {
+        if (args.size() != 1 || Localization::IndexOf(args[0]) < 0) {
+            error = "language takes one of EN DE CN PT FR UA RU SP TR TH";
+            return false;
+        }
+        Localization::SetLanguage(args[0]);
+        return true;
+    });
+}
+
+}  // namespace tb

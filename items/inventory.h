@@ -1,0 +1,83 @@
+#pragma once
+// The hotbar and the inventory grid: places item objects in free slots, takes them out, refreshes their counts
+// from the item counters, saves which item sits where on pause and quit, restores it at start, and gives the
+// starting kit on a new game. Lives on the object named "GameController".
+
+#include <vector>
+
+#include "core/component.h"
+#include "core/ref.h"
+
+namespace tb {
+
+class Crafting;
+class DialogueManager;
+class DragHandler;
+class PlayerStats;
+class Slot;
+
+class Inventory : public Component {
+    TB_COMPONENT(Inventory)
+public:
+    // Panels (scene).
+    Ref<GameObject> inventoryPanel, buttonsPanel, statsPanel, craftsPanel, pausePanel;
+    /// The hotbar: its children in order are the slots; position 0 holds the hammer and is never touched here.
+    Ref<GameObject> itemPanel;
+    /// The grid: its children in order are the slots, numbered from 0.
+    Ref<GameObject> slotsPanel;
+    /// Item templates by id.
+    std::vector<Ref<GameObject>> itemTemplates;
+
+    bool added = false;
+    bool checkWater = false;
+    Ref<Crafting> craftingManager;
+    Ref<PlayerStats> playerStats;
+    Ref<DialogueManager> dialogManager;
+    /// The live item object of each id that registered last.
+    std::vector<Ref<DragHandler>> dHandler;
+
+    /// Puts a new item object of `id` in the first free hotbar position from 1, else in the first free grid slot
+    /// the crafting check allows. `count` is not used: the shown number is the counter.
+    bool AddNewItemInInventory(int id, int count);
+    /// The same, hotbar only.
+    bool AddNewToItemsPanel(int id, int count);
+    /// Takes every item object of `id` out of the grid and the hotbar (from position 1).
+    void RemoveItem(int id);
+    /// Whether an item object of `id` sits in the grid or the hotbar (from position 1).
+    bool ItemAvaliable(int id) const;
+    /// Refreshes every registered item object's count.
+    void dHandlerUpdate();
+
+    void SaveInventory();
+    void SaveItemsPanel();
+    void LoadInventory();
+    void LoadItemsPanel();
+
+    void OpenInventory();
+    void CloseInventory();
+    void OpenCrafts();
+    void CloseCrafts();
+
+    /// Registers a live item object as the one of its id (item objects call it when created).
+    void Register(DragHandler* d);
+    void Unregister(DragHandler* d);
+
+    /// Hotbar positions and grid slots in order.
+    std::vector<Slot*> HotbarSlots() const;
+    std::vector<Slot*> GridSlots() const;
+    /// Counter key of an id ("" outside the template list).
+    std::string KeyOf(int id) const;
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void OnApplicationPause(bool paused) override;
+    void OnApplicationQuit() override;
+
+private:
+    void Place(int id, Slot* slot);
+    bool GameOver() const;
+    void SaveAll();
+};
+
+}  // namespace tb
