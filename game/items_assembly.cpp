@@ -111,12 +111,14 @@ void BuildItemsAndFeedback(Scene& scene, const ItemCatalogue& catalogue) {
 
     // The inventory window: a grid of slots, the bin and a close button.
     Image* window = ui::CreateImage(panels, "InventoryPanel", Color{0.06f, 0.1f, 0.15f, 0.88f}, rounded);
-    ui::Rect(window->gameObject()).Place({0.5f, 0.55f}, {0, 0}, {kGridColumns * 96.0f + 48, kGridRows * 96.0f + 150});
+    const Vec2 gridSize{kGridColumns * 96.0f - 12, kGridRows * 96.0f - 12};
+    // Place() pins an object by the corner (or edge) it is anchored to.
+    ui::Rect(window->gameObject()).Place({0.5f, 0.55f}, {0, 0}, {gridSize.x + 48, gridSize.y + 160});
     GameObject* inv = &window->gameObject();
     Text* title = Label(inv, "Title", "Inventory", 34, TextAnchor::MiddleCenter);
-    ui::Rect(title->gameObject()).Place({0.5f, 1}, {0, -36}, {400, 50});
+    ui::Rect(title->gameObject()).Place({0.5f, 1}, {0, -14}, {400, 50});
     GameObject* grid = ui::CreateObject(scene, "InventoryGrid", inv);
-    ui::Rect(*grid).Place({0.5f, 0.5f}, {0, 4}, {kGridColumns * 96.0f, kGridRows * 96.0f});
+    ui::Rect(*grid).Place({0.5f, 1}, {0, -76}, gridSize);
     auto* gl = grid->AddComponent<GridLayout>();
     gl->cellSize = {84, 84};
     gl->spacing = {12, 12};
@@ -126,10 +128,10 @@ void BuildItemsAndFeedback(Scene& scene, const ItemCatalogue& catalogue) {
         gridSlots.push_back(MakeSlot(grid, "Cell " + std::to_string(i), rounded));
     IconDesc binIcon{IconDesc::Shape::Rounded, Color{1, 0.92f, 0.9f, 1}, Color{0.62f, 0.16f, 0.14f, 1}, "Bin"};
     Button* bin = IconButton(scene, inv, "Trash", binIcon);
-    ui::Rect(bin->gameObject()).Place({1, 0}, {-60, 56}, {72, 72});
+    ui::Rect(bin->gameObject()).Place({1, 0}, {-24, 12}, {64, 64});
     IconDesc closeIcon{IconDesc::Shape::Circle, Color::White(), Color{0.25f, 0.3f, 0.36f, 1}, "X"};
     Button* close = IconButton(scene, inv, "CloseInventory", closeIcon);
-    ui::Rect(close->gameObject()).Place({1, 1}, {-36, -36}, {56, 56});
+    ui::Rect(close->gameObject()).Place({1, 1}, {-14, -14}, {56, 56});
     inv->SetActive(false);
 
     // The object named "GameController" carries the inventory and the crafting component.

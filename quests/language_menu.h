@@ -26,10 +26,13 @@ public:
 
 protected:
     void Awake() override;
+    void OnDestroy() override;
     void RemapReferences(const CloneMap& m) override { m.Remap(langButton); }
 
 private:
     void Apply();
+    void ShowFlag();
+    int ticket_ = 0;
 };
 
 }  // namespace tb
