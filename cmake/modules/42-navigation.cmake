@@ -1,0 +1,14 @@
+# Navigation: the mesh baked with Recast from the islands' walkable geometry (cached in the data folder), Detour
+# queries, and agents walking their corridors.
+find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation REQUIRED)
+find_library(RECAST_LIB Recast REQUIRED)
+find_library(DETOUR_LIB Detour REQUIRED)
+find_library(DETOUR_CROWD_LIB DetourCrowd REQUIRED)
+
+add_library(tb_navigation STATIC platform/recast/nav_mesh.cpp platform/recast/nav_agents.cpp)
+target_include_directories(tb_navigation PRIVATE ${RECAST_INCLUDE_DIR})
+target_link_libraries(tb_navigation PUBLIC tb_core PRIVATE ${DETOUR_CROWD_LIB} ${DETOUR_LIB} ${RECAST_LIB} Threads::Threads)
+set_property(GLOBAL APPEND PROPERTY TB_GAME_LIBS tb_navigation)
+
+tb_add_test(navigation_test SOURCES tests/navigation/navigation_test.cpp LIBS tb_navigation TIMEOUT 60)
+tb_add_bench(nav_bench SOURCES bench/nav_bench.cpp LIBS tb_navigation)
