@@ -14,6 +14,8 @@
 #include "items/message_array.h"
 #include "items/message_block.h"
 #include "items/slot.h"
+#include "items/trash.h"
+#include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/files.h"
 #include "platform/system.h"
@@ -129,6 +131,14 @@ void BuildItemsAndFeedback(Scene& scene, const ItemCatalogue& catalogue) {
     IconDesc binIcon{IconDesc::Shape::Rounded, Color{1, 0.92f, 0.9f, 1}, Color{0.62f, 0.16f, 0.14f, 1}, "Bin"};
     Button* bin = IconButton(scene, inv, "Trash", binIcon);
     ui::Rect(bin->gameObject()).Place({1, 0}, {-24, 12}, {64, 64});
+    // Its lid lifts while an item hovers over it.
+    Image* lid = ui::CreateImage(&bin->gameObject(), "Lid", Color{0.5f, 0.12f, 0.1f, 1}, rounded);
+    ui::Rect(lid->gameObject()).Place({0.5f, 0.5f}, {0, 26}, {70, 12});
+    lid->raycastTarget = false;
+    auto* lidAnimator = bin->gameObject().AddConfigured<Animator>([](Animator& a) {
+        a.motions.push_back({"State", LoadAnimationClip("bin", "LidTilt"), {}});
+    });
+    bin->gameObject().AddConfigured<Trash>([&](Trash& t) { t.trashAnimator = lidAnimator; });
     IconDesc closeIcon{IconDesc::Shape::Circle, Color::White(), Color{0.25f, 0.3f, 0.36f, 1}, "X"};
     Button* close = IconButton(scene, inv, "CloseInventory", closeIcon);
     ui::Rect(close->gameObject()).Place({1, 1}, {-14, -14}, {56, 56});

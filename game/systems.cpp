@@ -4,6 +4,8 @@
 #include "core/scene.h"
 #include "game/app.h"
 #include "platform/ads.h"
+#include "platform/animation.h"
+#include "platform/navigation.h"
 #include "platform/audio.h"
 #include "platform/notifications.h"
 #include "platform/physics.h"
@@ -20,6 +22,8 @@ bool AddSystems(Scene& scene, const GameOptions& options, std::string& error) {
     if (!options.headless && !AddWindow(scene, options, error)) return false;
     scene.AddSystem(CreateUiSystem());
     scene.AddSystem(CreatePhysicsWorld());
+    scene.AddSystem(CreateAnimationSystem());
+    scene.AddSystem(CreateNavigationSystem());
     auto* audio = scene.AddSystem(CreateAudioSystem(options.headless ? AudioBackendKind::Null : AudioBackendKind::Device));
     audio->SetScene(scene);
     scene.AddSystem(notify::CreateNotificationCenter());

@@ -1,4 +1,6 @@
 // Dragging items between slots with the same pointer dispatch the mouse and touch use.
+#include "items/trash.h"
+#include "platform/animation.h"
 #include "tests/items/inventory_fixture.h"
 
 namespace tb::testing {
@@ -65,6 +67,22 @@ TEST_F(DragTest, a_drag_that_ends_over_nothing_leaves_everything_as_it_was) {
     auto* img = HotbarSlot(1)->GetComponent<Slot>()->item()->GetComponent<Image>();
     EXPECT_TRUE(img->enabled());
     EXPECT_TRUE(img->raycastTarget);
+}
+
+TEST_F(DragTest, the_bin_lid_opens_only_while_an_item_is_dragged_over_it) {
+    Build();
+    GameObject* bin = &ui::CreateImage(scene().Find("Canvas"), "Trash", Color::White())->gameObject();
+    auto* animator = bin->AddComponent<Animator>();
+    auto* trash = bin->AddConfigured<Trash>([&](Trash& t) { t.trashAnimator = animator; });
+    PointerEvent e;
+    trash->OnPointerEnter(e);
+    EXPECT_FALSE(animator->GetBool("State"));  // no drag: just the pointer passing
+    DragHandler::draggedItem = HotbarSlot(1)->GetComponent<Slot>()->item()->GetComponent<DragHandler>();
+    trash->OnPointerEnter(e);
+    EXPECT_TRUE(animator->GetBool("State"));
+    trash->OnPointerExit(e);
+    EXPECT_FALSE(animator->GetBool("State"));
+    DragHandler::draggedItem = nullptr;
 }
 
 }  // namespace
