@@ -50,26 +50,31 @@ Color NightZenithAt(float t) {
 Color Scale(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a * k}; }
 Vec4 V(Color c) { return {c.r, c.g, c.b, c.a}; }
 
-// The sea: rings around the camera, fine near it and growing geometrically to the horizon.
+// The sea: rings around the camera, fine near it (the swell needs vertices) and, past the swell, spaced so
+// that each ring still spans a couple of pixels on screen: slivers at the horizon cost a software
+// rasteriser dearly and show nothing.
 std::shared_ptr<Mesh> SeaMesh(int quality) {
-    int rings = 60 + 10 * quality, segments = 80 + 16 * quality;
-    const float outer = 6000.0f, firstStep = 0.5f;
-    // Solve (firstStep / s) * (exp(rings * s) - 1) = outer for the growth s.
-    float s = 0.05f;
-    for (int it = 0; it < 60; ++it) {
-        float f = firstStep / s * (std::exp(rings * s) - 1.0f);
-        s *= f > outer ? 0.99f : 1.01f;
+    int segments = 64 + 16 * quality;
+    float nearGrowth = 0.09f - 0.01f * quality;  // relative spacing up to the swell's end
+    std::vector<float> radii;
+    for (float r = 0.5f; r < 6000.0f;) {
+        radii.push_back(r);
+        float step = r < 8.0f ? 0.5f : (r < 150.0f ? r * nearGrowth : r * 0.35f);
+        r += step;
     }
+    radii.push_back(6000.0f);
+    int rings = static_cast<int>(radii.size());
     auto m = std::make_shared<Mesh>();
     m->name = "Sea";
     m->vertices.push_back({0.0f, 0.0f, 0.0f});
     for (int r = 1; r <= rings; ++r) {
-        float radius = firstStep / s * (std::exp(r * s) - 1.0f);
+        float radius = radii[static_cast<size_t>(r - 1)];
         for (int i = 0; i < segments; ++i) {
             float a = 2.0f * math::kPi * (i + 0.5f * (r & 1)) / segments;
             m->vertices.push_back({radius * std::sin(a), 0.0f, radius * std::cos(a)});
         }
     }
+    const float outer = 6000.0f;
     m->normals.assign(m->vertices.size(), Vec3{0, 1, 0});
     auto idx = [&](int r, int i) { return static_cast<uint32_t>(1 + (r - 1) * segments + ((i % segments) + segments) % segments); };
     // Counter-clockwise seen from above (+y): the sea faces up.
@@ -267,6 +272,7 @@ void BuildWorld(Scene& scene, const WorldOptions& options) {
     if (!foundation) std::fprintf(stderr, "world: %s\n", err.c_str());
     auto wood = std::make_shared<Material>(shaders::kLit);
     wood->name = "Wood";
+    wood->SetFloat("_Grain", 0.8f);
     GameObject* raft = scene.CreateObject("Raft");
     for (Vec3 p : {Vec3{-1, 0, 0}, Vec3{0, 0, 1}, Vec3{0, 0, -1}, Vec3{1, 0, 0}}) {
         GameObject* f = scene.CreateObject("Foundation", raft);
@@ -278,12 +284,12 @@ void BuildWorld(Scene& scene, const WorldOptions& options) {
 
     GameObject* player = scene.CreateObject("Player");
     player->SetTag("Player");
-    player->transform().SetPosition({-0.4f, 0.2f, -0.6f});
-    player->transform().SetRotation(math::Euler(0.0f, 20.0f, 0.0f));
+    player->transform().SetPosition({-0.3f, 0.2f, -0.9f});
+    player->transform().SetRotation(math::Euler(0.0f, 12.0f, 0.0f));
     GameObject* head = scene.CreateObject("Main Camera", player);
     head->SetTag("MainCamera");
     head->transform().SetLocalPosition({0.0f, 1.6f, 0.0f});
-    head->transform().SetLocalRotation(math::Euler(8.0f, 0.0f, 0.0f));
+    head->transform().SetLocalRotation(math::Euler(14.0f, 0.0f, 0.0f));
     auto* cam = head->AddComponent<Camera>();
     cam->fieldOfView = 65.0f;
     cam->farClipPlane = 650.0f;

@@ -43,7 +43,8 @@ std::map<std::string, std::shared_ptr<Material>, std::less<>>& MaterialRegistry(
 
 Material::Material(std::string shader) : shader_(std::move(shader)) {}
 Material::Material(const Material& o)
-    : name(o.name), renderQueue(o.renderQueue), doubleSided(o.doubleSided), shader_(o.shader_),
+    : name(o.name), renderQueue(o.renderQueue), doubleSided(o.doubleSided), usesDepthTexture(o.usesDepthTexture),
+      shader_(o.shader_),
       properties_(o.properties_), keywords_(o.keywords_) {}
 
 void Material::SetShader(std::string shader) {

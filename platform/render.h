@@ -190,6 +190,9 @@ public:
     int renderQueue = kRenderQueueGeometry;
     /// Draw both faces.
     bool doubleSided = false;
+    /// Reads the camera's depth image (shaders see TB_DEPTH_TEXTURE). The renderer takes the copy only when
+    /// such a surface is drawn (render queue 2500 and up): a copy mid-frame stalls a software rasteriser.
+    bool usesDepthTexture = false;
 
     const std::map<std::string, Property, std::less<>>& properties() const { return properties_; }
     /// Bumped on every change (the backend re-uploads uniforms only when it moved).
@@ -308,7 +311,8 @@ public:
     Color backgroundColor{0.19f, 0.3f, 0.47f, 1.0f};
     /// Normalised viewport rectangle (x, y from the bottom left, width, height).
     Vec4 rect{0.0f, 0.0f, 1.0f, 1.0f};
-    /// With Depth, the scene's depth after the opaque pass is kept for the water and sky effects.
+    /// With Depth, the scene's depth after the opaque pass is kept for the water and sky effects (for the
+    /// materials that read it).
     DepthTextureMode depthTextureMode = DepthTextureMode::None;
 
     int pixelWidth() const;

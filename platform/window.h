@@ -28,7 +28,7 @@ struct WindowSettings {
 };
 
 /// An RGBA8 picture, rows from the top.
-struct Image {
+struct PixelImage {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;
 };
@@ -39,7 +39,7 @@ public:
     virtual int width() const = 0;
     virtual int height() const = 0;
     /// The last frame drawn, read back from the GPU.
-    virtual Image ReadPixels() = 0;
+    virtual PixelImage ReadPixels() = 0;
     /// Frames drawn so far.
     virtual long framesDrawn() const = 0;
     /// OpenGL renderer string ("llvmpipe ..."), for logs and benchmarks.
@@ -51,7 +51,7 @@ public:
 std::unique_ptr<WindowSystem> CreateWindowSystem(Scene& scene, const WindowSettings& settings, std::string& error);
 
 /// Writes an RGBA8 picture as PNG; false with a message on failure.
-bool WritePng(const std::string& path, const Image& image, std::string& error);
+bool WritePng(const std::string& path, const PixelImage& image, std::string& error);
 
 /// Sleeps so that frames follow each other at `targetFps` (<= 0: no pacing) and returns the seconds since the
 /// previous call (the frame time to pass to Scene::Frame).

@@ -24,20 +24,20 @@ void main() {
     if (d.y < 0.0) discard;
     // Project onto a cloud plane so clouds flatten and crowd towards the horizon.
     vec2 p = d.xz / (d.y + 0.12) * _CloudScale + vec2(tb_Time.x * 0.06, tb_Time.x * 0.02);
-    float a = texture(tb_Noise, p).r;
-    float b = texture(tb_Noise, p * 2.7 + vec2(0.21, 0.53)).a;
-    float dens = a * 0.72 + b * 0.28;
+    // Mip level from the height above the horizon: cheaper than derivatives on a software rasteriser.
+    vec4 nz = textureLod(tb_Noise, p, clamp(log2(0.35 / (d.y + 0.05)), 0.0, 6.0));
+    float dens = nz.r * 0.72 + nz.a * 0.28;
     float cover = mix(0.78, 0.32, clamp(_Coverage, 0.0, 1.0));
     float alpha = smoothstep(cover, cover + 0.22, dens);
-    alpha *= smoothstep(0.0, 0.06, d.y) * (1.0 - smoothstep(0.55, 0.95, d.y) * 0.7);
+    // Thin towards the horizon (they sink into the haze) and overhead (the dome's pole).
+    alpha *= smoothstep(0.0, 0.12, d.y) * (1.0 - smoothstep(0.55, 0.95, d.y) * 0.7);
     if (alpha < 0.003) discard;
     vec3 sunDir = normalize(tb_SunDir);
-    float towards = pow(clamp(dot(d, sunDir) * 0.5 + 0.5, 0.0, 1.0), 3.0);
+    float towards = clamp(dot(d, sunDir) * 0.5 + 0.5, 0.0, 1.0);
+    towards *= towards * towards;
     float thick = smoothstep(cover, cover + 0.45, dens);
     float lit = clamp(0.35 + 0.65 * (1.0 - thick) + towards * 0.5, 0.0, 1.0);
     vec3 col = mix(ShadeColorFromSky.rgb, ShadeColorFromSun.rgb, lit);
-    // Far clouds sink into the haze.
-    col = mix(col, tbSky(vec3(d.x, max(d.y, 0.002), d.z)), (1.0 - smoothstep(0.0, 0.22, d.y)) * 0.6);
     o_Color = vec4(col, alpha);
 }
 #endif

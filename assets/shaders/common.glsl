@@ -25,22 +25,15 @@ uniform vec4 tb_FogParams;      // (mode: 0 off, 1 linear, 2 exp, 3 exp2; densit
 uniform vec4 tb_FogColor;       // rgb; a = 1: take the sky's colour in the view direction
 uniform float tb_FogMax;
 
-uniform sampler2D tb_SkyLut;    // the sky (scattering and night glow) by direction, display-ready
+uniform samplerCube tb_SkyCube; // the sky (scattering and night glow) by direction, display-ready
 uniform sampler2D tb_Noise;     // tileable: r = fbm height, g/b = its gradient, a = fine height
 uniform sampler2D tb_DepthTexture;
 uniform float tb_HasDepth;
 
 const float TB_PI = 3.14159265;
 
-// Direction -> look-up coordinates: azimuth around, elevation with extra rows near the horizon.
-vec2 tbSkyUv(vec3 d) {
-    float az = atan(d.x, d.z) * (0.5 / TB_PI) + 0.5;
-    float el = asin(clamp(d.y, -1.0, 1.0)) / (0.5 * TB_PI);
-    return vec2(az, 0.5 + 0.5 * sign(el) * sqrt(abs(el)));
-}
-
 vec3 tbSky(vec3 d) {
-    return textureLod(tb_SkyLut, tbSkyUv(d), 0.0).rgb;
+    return textureLod(tb_SkyCube, d, 0.0).rgb;
 }
 
 vec3 tbAmbient(vec3 n) {

@@ -3,6 +3,7 @@
 
 uniform vec4 _Color = vec4(1.0);
 uniform float _Wrap = 0.0;   // 0: plain Lambert; up to 1: light wraps round (softer, for foliage and cloth)
+uniform float _Grain = 0.0;  // 0..1: strength of the surface grain
 
 #ifdef VERTEX
 layout(location = 0) in vec3 a_Position;
@@ -29,6 +30,8 @@ void main() {
     vec3 n = normalize(v_Normal);
     if (!gl_FrontFacing) n = -n;
     vec4 albedo = _Color * v_Color;
+    // A little grain so flat-coloured parts read as material, not plastic.
+    albedo.rgb *= mix(1.0, 0.78 + 0.44 * texture(tb_Noise, v_World.xz * vec2(0.9, 0.12) + v_World.y * 0.3).a, _Grain);
     float w = clamp(_Wrap, 0.0, 1.0);
     vec3 l = tbAmbient(n) + tb_LightColor0 * max((dot(n, -tb_LightDir0) + w) / (1.0 + w), 0.0) +
              tb_LightColor1 * max((dot(n, -tb_LightDir1) + w) / (1.0 + w), 0.0);

@@ -1,6 +1,7 @@
 // The sea: a camera-centred ring grid displaced by a swell, with ripples from the noise texture, a
 // fresnel mix of the body colour and the reflected sky, sun and moon glints, foam where it meets the raft
-// (when the camera keeps a depth image) and distance fog. Wave layers follow the water's animation:
+// (keyword _SEA_FOAM, when the camera keeps a depth image; it costs a software rasteriser about a third
+// of the sea's time, so it is off unless asked for) and distance fog. Wave layers follow the water's animation:
 // uv = world.xz * _WaveScale4 + _WaveOffset (xy: ripples, zw: swell), periodic in uv so offsets may wrap.
 #include "common.glsl"
 
@@ -16,6 +17,8 @@ uniform float _FoamWidth = 0.35;      // metres
 layout(location = 0) in vec3 a_Position;
 out vec3 v_World;
 out float v_Fade;
+out vec2 v_Slope;
+out vec4 v_Fog;   // rgb: fog colour, a: fog amount (both smooth: per vertex)
 
 // Swell height and slope at a swell coordinate: integer wave vectors keep it periodic in uv.
 vec3 swell(vec2 uv) {
@@ -36,8 +39,16 @@ void main() {
     float dist = length(wp.xz - tb_CameraPos.xz);
     v_Fade = 1.0 - smoothstep(150.0, 600.0, dist);
     vec2 uv = wp.xz * _WaveScale4.zw + _WaveOffset.zw;
-    wp.y += swell(uv).x * _WaveHeight * v_Fade;
+    vec3 h = swell(uv);
+    wp.y += h.x * _WaveHeight * v_Fade;
+    // Slope in world units (chain rule through the uv scales); smooth enough to interpolate.
+    v_Slope = h.yz * _WaveScale4.zw * _WaveHeight * v_Fade;
     v_World = wp;
+    vec3 toV = wp - tb_CameraPos;
+    float vd = length(toV);
+    vec3 fd = toV / max(vd, 1e-4);
+    fd.y = max(fd.y, 0.002);
+    v_Fog = vec4(tb_FogColor.a > 0.5 ? tbSky(normalize(fd)) : tb_FogColor.rgb, tb_FogParams.x > 0.5 ? tbFogFactor(vd) : 0.0);
     gl_Position = tb_ViewProj * vec4(wp, 1.0);
     // The sea reaches the horizon whatever the far plane: keep it inside the depth range.
     gl_Position.z = min(gl_Position.z, gl_Position.w * 0.999999);
@@ -47,32 +58,23 @@ void main() {
 #ifdef FRAGMENT
 in vec3 v_World;
 in float v_Fade;
+in vec2 v_Slope;
+in vec4 v_Fog;
 out vec4 o_Color;
-
-vec2 swellSlope(vec2 uv) {
-    const vec2 k0 = vec2(1.0, 0.0), k1 = vec2(0.0, 1.0), k2 = vec2(1.0, 1.0), k3 = vec2(2.0, -1.0), k4 = vec2(-1.0, 3.0);
-    vec2 g = vec2(0.0);
-    g += cos(6.2831853 * dot(k0, uv) + 0.3) * k0 * 0.42;
-    g += cos(6.2831853 * dot(k1, uv) + 1.7) * k1 * 0.33;
-    g += cos(6.2831853 * dot(k2, uv) + 4.1) * k2 * 0.22;
-    g += cos(6.2831853 * dot(k3, uv) + 2.6) * k3 * 0.14;
-    g += cos(6.2831853 * dot(k4, uv) + 5.3) * k4 * 0.09;
-    return g * 6.2831853;
-}
 
 void main() {
     vec3 toEye = tb_CameraPos - v_World;
     float dist = length(toEye);
     vec3 v = toEye / dist;
 
-    // Slopes in world units: chain rule through the uv scales.
-    vec2 uvSwell = v_World.xz * _WaveScale4.zw + _WaveOffset.zw;
-    vec2 g = swellSlope(uvSwell) * _WaveScale4.zw * _WaveHeight * v_Fade;
+    vec2 g = v_Slope;
     vec2 uvRipple = v_World.xz * _WaveScale4.xy + _WaveOffset.xy;
-    vec4 n1 = texture(tb_Noise, uvRipple);
-    vec4 n2 = texture(tb_Noise, uvSwell * 3.0 + vec2(0.37, 0.61));
+    // Mip levels from distance and grazing angle: cheaper than derivatives on a software rasteriser.
+    float lod = log2(max(dist * _WaveScale4.x * 256.0 * 1.2 / (tb_ScreenSize.y * max(abs(v.y), 0.02)), 1.0));
+    vec4 n1 = textureLod(tb_Noise, uvRipple, lod);
     float detail = mix(0.22, 0.05, smoothstep(20.0, 400.0, dist));
-    g += ((n1.gb - 0.5) * 1.0 + (n2.gb - 0.5) * 0.6) * detail;
+    g += (n1.gb - 0.5) * detail;
+
     vec3 n = normalize(vec3(-g.x, 1.0, -g.y));
 
     float ndv = max(dot(n, v), 0.0);
@@ -82,7 +84,7 @@ void main() {
     r.y = abs(r.y) + 0.01;
     vec3 sky = tbSky(normalize(r));
 
-    vec3 light = tbAmbient(vec3(0.0, 1.0, 0.0)) * 0.9 + (tb_LightColor0 * max(-tb_LightDir0.y, 0.0) +
+    vec3 light = tb_AmbientSky * 0.9 + (tb_LightColor0 * max(-tb_LightDir0.y, 0.0) +
                  tb_LightColor1 * max(-tb_LightDir1.y, 0.0)) * 0.45;
     float facing = clamp(v.y * 1.6, 0.0, 1.0);
     vec3 body = mix(_ShallowColor.rgb, _DeepColor.rgb, facing) * light;
@@ -92,24 +94,23 @@ void main() {
 
     vec3 col = mix(body, sky, fresnel);
 
-    // Glints: a tight highlight plus a broad sheen for each light.
-    float s0 = max(dot(r, -tb_LightDir0), 0.0);
-    float s1 = max(dot(r, -tb_LightDir1), 0.0);
-    col += tb_LightColor0 * (pow(s0, 900.0) * 6.0 + pow(s0, 60.0) * 0.25) * step(0.0, -tb_LightDir0.y);
-    col += tb_LightColor1 * (pow(s1, 600.0) * 3.0 + pow(s1, 40.0) * 0.15) * step(0.0, -tb_LightDir1.y);
+    // Glints: a tight highlight plus a broad sheen, from one logarithm per light.
+    float l0 = log2(max(dot(r, -tb_LightDir0), 1e-4));
+    col += tb_LightColor0 * (exp2(l0 * 900.0) * 6.0 + exp2(l0 * 60.0) * 0.25) * step(0.0, -tb_LightDir0.y);
+#ifdef TB_LIGHT1
+    float l1 = log2(max(dot(r, -tb_LightDir1), 1e-4));
+    col += tb_LightColor1 * (exp2(l1 * 600.0) * 3.0 + exp2(l1 * 40.0) * 0.15) * step(0.0, -tb_LightDir1.y);
+#endif
 
-    if (tb_HasDepth > 0.5) {
-        // Foam where the water meets something just below the surface.
-        float zb = texture(tb_DepthTexture, gl_FragCoord.xy * tb_ScreenSize.zw).r;
-        float nearP = tb_ClipPlanes.x, farP = tb_ClipPlanes.y;
-        float sceneDist = nearP * farP / (farP - zb * (farP - nearP));
-        float waterDist = nearP * farP / (farP - gl_FragCoord.z * (farP - nearP));
-        float gap = sceneDist - waterDist;
-        float foam = 1.0 - smoothstep(0.0, max(_FoamWidth, 0.01), gap);
-        float pattern = smoothstep(0.35, 0.7, n1.r + 0.25 * sin(tb_Time.y * 1.7 + v_World.x * 3.0));
-        col = mix(col, vec3(0.92) * (light + 0.15), foam * mix(0.55, 0.9, pattern) * step(0.0, gap));
-    }
+#if defined(TB_DEPTH_TEXTURE) && defined(_SEA_FOAM)
+    // Foam where the water meets something just below the surface.
+    float zb = texelFetch(tb_DepthTexture, ivec2(gl_FragCoord.xy), 0).r;
+    float nearP = tb_ClipPlanes.x, farP = tb_ClipPlanes.y;
+    float gap = nearP * farP * (1.0 / (farP - zb * (farP - nearP)) - 1.0 / (farP - gl_FragCoord.z * (farP - nearP)));
+    float foam = (1.0 - smoothstep(0.0, _FoamWidth, gap)) * step(0.0, gap);
+    col = mix(col, vec3(0.92) * (light + 0.15), foam * (0.45 + 0.5 * n1.r));
+#endif
 
-    o_Color = vec4(tbFog(col, v_World), 1.0);
+    o_Color = vec4(mix(col, v_Fog.rgb, v_Fog.a), 1.0);
 }
 #endif

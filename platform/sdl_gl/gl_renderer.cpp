@@ -12,7 +12,7 @@
 namespace tb::gl {
 namespace {
 
-constexpr int kLutW = 256, kLutH = 128;
+constexpr int kLutSize = 32;  // texels per cube face edge: 2.8 degrees each
 constexpr int kNoiseSize = 256;
 constexpr int kFloatsPerVertex = 14;  // position 3, normal 3, uv 2, colour 4, uv2 2
 
@@ -154,17 +154,20 @@ bool Renderer::Init(std::string& error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
-    // The sky by direction: azimuth repeats, elevation clamps.
+    // The sky by direction, as a cube map the sky pass, fog, water and clouds all read.
+    glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     glGenTextures(1, &lutTex_);
-    glBindTexture(GL_TEXTURE_2D, lutTex_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, kLutW, kLutH, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, lutTex_);
+    for (int f = 0; f < 6; ++f)
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGBA16F, kLutSize, kLutSize, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
     glGenFramebuffers(1, &lutFbo_);
     glBindFramebuffer(GL_FRAMEBUFFER, lutFbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, lutTex_, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X, lutTex_, 0);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         error = "the sky look-up framebuffer is incomplete";
         return false;
@@ -396,42 +399,67 @@ void Renderer::RenderSkyLut(const Scene& scene) {
     (void)scene;
     const auto& sky = RenderSettings::skybox;
     hasSky_ = sky && IsSky(*sky);
+    if (hasSky_) {
+        Vec4 sd = sky->HasProperty("_SunDir") ? sky->GetVector("_SunDir") : Vec4{0.321f, 0.766f, -0.557f, 0};
+        sunDir_ = math::Normalized(Vec3(sd));
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, lutFbo_);
-    glViewport(0, 0, kLutW, kLutH);
+    glViewport(0, 0, kLutSize, kLutSize);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     Program* p = hasSky_ ? shaders_.Get(shaders::kSky, sky->keywords(), "SKY_LUT") : nullptr;
+    // The sky changes slowly: redraw the look-up when its material changed, at most every fourth frame.
+    if (p && sky.get() == lutMaterial_ && sky->version() == lutVersion_) return;
+    if (p && sky.get() == lutMaterial_ && frame_ - lutFrame_ < 4) return;
+    if (p) {
+        lutMaterial_ = sky.get();
+        lutVersion_ = sky->version();
+        lutFrame_ = frame_;
+    } else {
+        lutMaterial_ = nullptr;
+    }
     if (!p) {
         // No sky material: fog and reflections take the background colour.
-        glClearColor(skyFallback_.r, skyFallback_.g, skyFallback_.b, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
+        for (int f = 0; f < 6; ++f) {
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, lutTex_, 0);
+            glClearColor(skyFallback_.r, skyFallback_.g, skyFallback_.b, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
         hasSky_ = false;
         return;
     }
     Pass pass{};
-    pass.vw = kLutW;
-    pass.vh = kLutH;
+    pass.vw = kLutSize;
+    pass.vh = kLutSize;
     ++passStamp_;
     Bind(p, pass);
     ApplyMaterial(p, *sky);
     glBindVertexArray(emptyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    Vec4 sd = sky->HasProperty("_SunDir") ? sky->GetVector("_SunDir") : Vec4{0.321f, 0.766f, -0.557f, 0};
-    sunDir_ = math::Normalized(Vec3(sd));
+    GLint face = p->Loc("tb_CubeFace");
+    for (int f = 0; f < 6; ++f) {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, lutTex_, 0);
+        if (face >= 0) glUniform1i(face, f);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
 }
 
 void Renderer::DrawSky(const Pass& pass) {
+    if (!skyDome_) skyDome_ = MeshBuilder::Sphere(1.0f, 64, 48);
     const auto& sky = RenderSettings::skybox;
     if (!hasSky_ || !sky) return;
-    Program* p = shaders_.Get(shaders::kSky, sky->keywords());
+    Vec4 mult = sky->HasProperty("_SkyMultiplier") ? sky->GetVector("_SkyMultiplier") : Vec4{1, 4, 0, 0};
+    const char* variant = mult.z <= 0.0005f ? "SKY_NO_NIGHT" : (mult.y <= 0.0f ? "SKY_NO_SUN" : "");
+    Program* p = shaders_.Get(shaders::kSky, sky->keywords(), variant);
     if (!Bind(p, pass)) return;
     ApplyMaterial(p, *sky);
     glDepthMask(GL_FALSE);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
-    glBindVertexArray(emptyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    // A dense dome carries the look-up's colour per vertex: the sky costs the fragments next to nothing.
+    const GpuMesh* dome = Upload(skyDome_);
+    glBindVertexArray(dome->vao);
+    glDrawElements(GL_TRIANGLES, dome->count, GL_UNSIGNED_INT, nullptr);
     glDepthMask(GL_TRUE);
 }
 
@@ -532,7 +560,7 @@ void Renderer::RenderCamera(const Scene& scene, const Camera& cam, int w, int h)
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, lutTex_);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, lutTex_);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, noiseTex_);
     glActiveTexture(GL_TEXTURE2);
@@ -541,12 +569,17 @@ void Renderer::RenderCamera(const Scene& scene, const Camera& cam, int w, int h)
 
     Plane planes[6];
     FrustumPlanes(pass.viewProj, planes);
+    static const char* const kDefines[4] = {"", "TB_DEPTH_TEXTURE", "TB_LIGHT1", "TB_DEPTH_TEXTURE TB_LIGHT1"};
+    const bool light1 = math::SqrMagnitude(lightColor_[1]) > 0.0f;
     items_.clear();
     auto add = [&](const std::shared_ptr<Mesh>& mesh, Material* mat, const Mat4& model, Bounds b) {
         if (!mesh || !mat || mesh->triangles.empty()) return;
         bool inf = AtInfinity(*mat);
         if (!inf && !SphereVisible(planes, b.center, glm::length(b.extents()), mat->shader() == shaders::kSea)) return;
-        Program* p = shaders_.Get(mat->shader(), mat->keywords());
+        // Surfaces drawn after the depth copy may read it; the others are built without that code.
+        // A second light (the moon with the sun) is compiled in only while it shines.
+        bool readsDepth = pass.depth && mat->usesDepthTexture && mat->renderQueue >= 2500;
+        Program* p = shaders_.Get(mat->shader(), mat->keywords(), kDefines[(readsDepth ? 1 : 0) + (light1 ? 2 : 0)]);
         if (!p) return;
         float dist = inf ? 1e30f : glm::length(b.center - pass.camPos);
         items_.push_back({Upload(mesh), mat, p, model, dist, mat->renderQueue});
@@ -573,8 +606,10 @@ void Renderer::RenderCamera(const Scene& scene, const Camera& cam, int w, int h)
     size_t i = 0;
     // Opaque geometry.
     for (; i < items_.size() && items_[i].queue < 2500; ++i) DrawItem(items_[i], pass);
-    // Depth image for the water and sky effects: what the opaque pass left.
-    if (pass.depth) {
+    // Depth image for the water and sky effects: what the opaque pass left, taken only when read.
+    bool depthWanted = false;
+    for (size_t k = i; k < items_.size(); ++k) depthWanted = depthWanted || (pass.depth && items_[k].material->usesDepthTexture);
+    if (depthWanted) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, depthFbo_);
         glBlitFramebuffer(vx, vy, vx + pass.vw, vy + pass.vh, vx, vy, vx + pass.vw, vy + pass.vh, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
@@ -695,8 +730,8 @@ void Renderer::RenderFrame(const Scene& scene, int w, int h, int msaa, UiDrawSou
     if (frame_ % 120 == 0) CollectGarbage();
 }
 
-Image Renderer::ReadPixels(int w, int h) {
-    Image img;
+PixelImage Renderer::ReadPixels(int w, int h) {
+    PixelImage img;
     img.width = w;
     img.height = h;
     img.rgba.resize(static_cast<size_t>(w) * h * 4);

@@ -28,7 +28,7 @@ public:
     void RenderFrame(const Scene& scene, int w, int h, int msaa, UiDrawSource* ui);
     void QueueDraw(std::shared_ptr<Mesh> mesh, const Mat4& matrix, std::shared_ptr<Material> material, int layer);
     /// The default framebuffer's back buffer, rows from the top.
-    Image ReadPixels(int w, int h);
+    PixelImage ReadPixels(int w, int h);
     ShaderCache& shaders() { return shaders_; }
 
 private:
@@ -99,6 +99,10 @@ private:
     Vec3 lightColor_[2];
     Vec3 sunDir_{0.321f, 0.766f, -0.557f};
     bool hasSky_ = false;
+    std::shared_ptr<Mesh> skyDome_;
+    const Material* lutMaterial_ = nullptr;  // the look-up was drawn from this material at this version
+    uint64_t lutVersion_ = 0;
+    long lutFrame_ = -100;
     Color skyFallback_;
 };
 

@@ -74,7 +74,13 @@ Program* ShaderCache::Get(const std::string& shader, const std::vector<std::stri
 
     std::string defines;
     for (auto& k : keywords) defines += "#define " + k + " 1\n";
-    if (!passDefine.empty()) defines += "#define " + passDefine + " 1\n";
+    // Pass defines: space-separated names.
+    for (size_t a = 0; a < passDefine.size();) {
+        size_t b = passDefine.find(' ', a);
+        if (b == std::string::npos) b = passDefine.size();
+        if (b > a) defines += "#define " + passDefine.substr(a, b - a) + " 1\n";
+        a = b + 1;
+    }
     std::string body = Source(FileFor(shader), 0);
     std::string vsrc = "#version 330 core\n#define VERTEX 1\n" + defines + body;
     std::string fsrc = "#version 330 core\n#define FRAGMENT 1\n" + defines + body;
@@ -127,7 +133,7 @@ Program* ShaderCache::Get(const std::string& shader, const std::vector<std::stri
     }
     // Samplers sit on fixed units.
     glUseProgram(prog->id);
-    const std::pair<const char*, int> units[] = {{"tb_SkyLut", 0}, {"tb_Noise", 1}, {"tb_DepthTexture", 2}, {"tb_UiTexture", 3}};
+    const std::pair<const char*, int> units[] = {{"tb_SkyCube", 0}, {"tb_Noise", 1}, {"tb_DepthTexture", 2}, {"tb_UiTexture", 3}};
     for (auto& [nm, unit] : units)
         if (GLint loc = prog->Loc(nm); loc >= 0) glUniform1i(loc, unit);
     Program* raw = prog.get();

@@ -42,7 +42,8 @@ struct Program {
 class ShaderCache {
 public:
     ~ShaderCache();
-    /// The program for `shader` ("Tideborne/Sea") with `keywords` defined and `passDefine` (may be empty);
+    /// The program for `shader` ("Tideborne/Sea") with `keywords` defined and the space-separated names in
+    /// `passDefine` (may be empty);
     /// null when it does not compile (logged once per variant).
     Program* Get(const std::string& shader, const std::vector<std::string>& keywords, const std::string& passDefine = {});
     /// Number of programs that failed (tests check that the built-in shaders all compile).

@@ -133,7 +133,7 @@ public:
     // WindowSystem
     int width() const override { return width_; }
     int height() const override { return height_; }
-    Image ReadPixels() override { return renderer_->ReadPixels(width_, height_); }
+    PixelImage ReadPixels() override { return renderer_->ReadPixels(width_, height_); }
     long framesDrawn() const override { return frames_; }
     std::string rendererName() const override { return rendererName_; }
 
@@ -171,7 +171,7 @@ std::unique_ptr<WindowSystem> CreateWindowSystem(Scene& scene, const WindowSetti
     return w;
 }
 
-bool WritePng(const std::string& path, const Image& image, std::string& error) {
+bool WritePng(const std::string& path, const PixelImage& image, std::string& error) {
     if (image.width <= 0 || image.height <= 0 || image.rgba.size() < static_cast<size_t>(image.width) * image.height * 4) {
         error = "empty picture";
         return false;

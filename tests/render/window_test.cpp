@@ -11,6 +11,7 @@
 #include "core/application.h"
 #include "core/scene.h"
 #include "core/time.h"
+#include "game/camera_walk.h"
 #include "game/world.h"
 #include "platform/files.h"
 #include "platform/input.h"
@@ -41,7 +42,7 @@ struct Rgb {
     double luma() const { return 0.299 * r + 0.587 * g + 0.114 * b; }
 };
 
-Rgb Mean(const Image& img, double y0, double y1, double x0 = 0.0, double x1 = 1.0) {
+Rgb Mean(const PixelImage& img, double y0, double y1, double x0 = 0.0, double x1 = 1.0) {
     Rgb m;
     long n = 0;
     for (int y = static_cast<int>(y0 * img.height); y < static_cast<int>(y1 * img.height); ++y)
@@ -58,12 +59,12 @@ Rgb Mean(const Image& img, double y0, double y1, double x0 = 0.0, double x1 = 1.
     return m;
 }
 
-Rgb Pixel(const Image& img, int x, int y) {
+Rgb Pixel(const PixelImage& img, int x, int y) {
     const uint8_t* p = &img.rgba[(static_cast<size_t>(y) * img.width + x) * 4];
     return {static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2])};
 }
 
-size_t DistinctColours(const Image& img) {
+size_t DistinctColours(const PixelImage& img) {
     std::set<uint32_t> s;
     for (size_t i = 0; i + 3 < img.rgba.size(); i += 4)
         s.insert(img.rgba[i] | (img.rgba[i + 1] << 8) | (img.rgba[i + 2] << 16));
@@ -98,13 +99,13 @@ protected:
         }
     }
     /// The first scene at `hour`, looking a little above the horizon so the lower band is open sea.
-    Image RenderWorld(float hour, const char* savePng = nullptr) {
+    PixelImage RenderWorld(float hour, const char* savePng = nullptr) {
         WindowSystem* w = Open();
         if (!w) return {};
         BuildWorld(scene, {hour, 0.0f});
         if (GameObject* cam = scene.FindWithTag("MainCamera")) cam->transform().SetLocalRotation(math::Euler(-6, 0, 0));
         Frames(3);
-        Image img = w->ReadPixels();
+        PixelImage img = w->ReadPixels();
         if (savePng) {
             std::string err;
             WritePng(std::string(TB_BINARY_DIR) + "/" + savePng, img, err);
@@ -116,7 +117,7 @@ protected:
 };
 
 TEST_F(WindowTest, noon_shows_a_blue_sky_above_and_the_sea_below) {
-    Image img = RenderWorld(12.0f, "render_noon.png");
+    PixelImage img = RenderWorld(12.0f, "render_noon.png");
     ASSERT_EQ(img.width, 1280);
     ASSERT_EQ(img.height, 720);
     Rgb sky = Mean(img, 0.0, 0.15);
@@ -130,7 +131,7 @@ TEST_F(WindowTest, noon_shows_a_blue_sky_above_and_the_sea_below) {
 }
 
 TEST_F(WindowTest, midnight_is_dark_with_a_moon_and_stars) {
-    Image img = RenderWorld(0.0f, "render_midnight.png");
+    PixelImage img = RenderWorld(0.0f, "render_midnight.png");
     Rgb sky = Mean(img, 0.0, 0.15);
     EXPECT_LT(sky.luma(), 40) << "sky " << sky.r << "," << sky.g << "," << sky.b;
     EXPECT_GT(DistinctColours(img), 300u);
@@ -203,7 +204,8 @@ TEST_F(WindowTest, sky_properties_and_keywords_reach_the_sky_shader) {
     BuildWorld(scene, {0.0f, 0.0f});
     GameObject* camObj = scene.FindWithTag("MainCamera");
     auto* cam = camObj->GetComponent<Camera>();
-    // Look straight at the moon.
+    // Look straight at the moon (the walker would turn the view back).
+    scene.FindWithTag("Player")->GetComponent<RaftWalker>()->SetEnabled(false);
     GameObject* moon = scene.Find("Moon Light");
     Vec3 toMoon = -moon->transform().forward();
     camObj->transform().SetRotation(math::LookRotation(toMoon));
@@ -211,7 +213,10 @@ TEST_F(WindowTest, sky_properties_and_keywords_reach_the_sky_shader) {
     Vec3 sp = cam->WorldToScreenPoint(camObj->transform().position() + toMoon * 100.0f);
     ASSERT_NEAR(sp.x, 640, 2);
     ASSERT_NEAR(sp.y, 360, 2);
-    double withMoon = Pixel(w->ReadPixels(), 640, 360).luma();
+    auto moonShot = w->ReadPixels();
+    std::string err;
+    WritePng(std::string(TB_BINARY_DIR) + "/render_moon.png", moonShot, err);
+    double withMoon = Pixel(moonShot, 640, 360).luma();
     EXPECT_GT(withMoon, 120);
 
     // NIGHTSKY_OFF removes the moon and the stars; the stand-in sky driver is stopped first.
@@ -223,7 +228,7 @@ TEST_F(WindowTest, sky_properties_and_keywords_reach_the_sky_shader) {
     // "_MoonSize" grows the disc: a point beside the moon's edge lights up.
     RenderSettings::skybox->DisableKeyword("NIGHTSKY_OFF");
     Frames(1);
-    int side = 640 + 20;
+    int side = 640 + 30;  // outside the disc at the default size, inside it at four times that
     double before = Pixel(w->ReadPixels(), side, 360).luma();
     RenderSettings::skybox->SetFloat("_MoonSize", 0.6f);
     Frames(1);
