@@ -5,7 +5,6 @@
 #include "core/prefs_store.h"
 #include "core/scene.h"
 #include "game/script_runner.h"
-#include "items/drag_handler.h"
 #include "items/inventory.h"
 #include "items/message_array.h"
 #include "items/message_block.h"
@@ -26,8 +25,8 @@ void DumpSlots(std::ostream& out, const char* what, const std::vector<Slot*>& sl
     for (size_t i = 0; i < slots.size(); ++i) {
         GameObject* item = slots[i]->item();
         if (!item) continue;
-        auto* d = item->GetComponent<DragHandler>();
-        std::string name = d ? d->_name : TemplateName(item->name());
+        // Items in a hidden panel have not come to life yet, so go by the object's name.
+        std::string name = TemplateName(item->name());
         out << what << " " << i << " " << name << " " << PrefsStore::GetInt(name) << "\n";
     }
 }

@@ -48,7 +48,7 @@ const std::map<std::string, Shape>& BuiltIns() {
     static const std::map<std::string, Shape> m = {
         {"wait", {1, 1}},   {"frames", {1, 1}}, {"tap", {1, 1}},    {"press", {1, 1}},  {"release", {1, 1}},
         {"drag", {2, 2}},   {"axis", {3, 3}},   {"button", {2, 2}}, {"key", {2, 2}},    {"pause", {0, 0}},
-        {"resume", {0, 0}}, {"quit", {0, 0}},   {"dump", {1, 99}},  {"expect", {2, 99}}, {"echo", {0, 99}},
+        {"resume", {0, 0}}, {"quit", {0, 0}},   {"reload", {0, 0}},   {"dump", {1, 99}},  {"expect", {2, 99}}, {"echo", {0, 99}},
     };
     return m;
 }
@@ -209,6 +209,10 @@ bool ScriptRunner::Run(const Line& l, bool& waits) {
     }
     if (cmd == "pause" || cmd == "resume") {
         sys::SetApplicationPaused(scene_, cmd == "pause");
+        return true;
+    }
+    if (cmd == "reload") {
+        scene_.LoadScene(0);
         return true;
     }
     if (cmd == "quit") {

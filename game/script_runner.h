@@ -13,6 +13,7 @@
 //   key KEY down|up|tap          a key by name ("space", "escape", "w", "f1")
 //   pause | resume               application pause and resume (state is saved on pause)
 //   quit                         quit the way a player does
+//   reload                       load scene 0 again at the end of this frame (as after death)
 //   dump prefs [KEY...]          print the decoded settings store ("prefs KEY=VALUE"), all keys or the named ones
 //   expect prefs KEY VALUE       fail unless the stored value's text is VALUE
 //   expect prefs KEY missing     fail unless the key is absent

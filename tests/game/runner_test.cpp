@@ -143,5 +143,30 @@ TEST_F(HeadlessRun, a_new_game_gives_the_kit_and_the_next_start_restores_the_hot
         << second.out;
 }
 
+TEST_F(HeadlessRun, reloading_scene_0_rebuilds_it_from_what_was_stored) {
+    auto r = Run("--frames 40",
+                 "frames 3\n"
+                 "tap InventoryButton\n"
+                 "drag \"Canvas/Hotbar/Slot 3\" \"Cell 5\"\n"
+                 "pause\n"
+                 "resume\n"
+                 "reload\n"
+                 "frames 3\n"
+                 "expect object InventoryPanel missing\n"
+                 "dump items\n"
+                 "reload\n"
+                 "frames 2\n"
+                 "reload\n"
+                 "frames 2\n"
+                 "dump items\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    // The leaves stay in the grid cell they were dragged to; nothing is doubled by the reloads.
+    size_t first = r.out.find("grid 5 Leaves 15\n");
+    ASSERT_NE(first, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("grid 5 Leaves 15\n", first + 1), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("hotbar 3 "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("grid 0 "), std::string::npos) << r.out;
+}
+
 }  // namespace
 }  // namespace tb
