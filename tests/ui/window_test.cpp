@@ -37,7 +37,7 @@ TEST(UiWindow, each_language_label_renders_with_ink_inside_its_rectangle) {
         Input::BeginFrame();
         scene.Frame(1.0f / 30.0f);
     }
-    Image img = w->ReadPixels();
+    PixelImage img = w->ReadPixels();
     ASSERT_EQ(img.width, 1280);
     ASSERT_EQ(img.height, 720);
     WritePng(std::string(TB_BINARY_DIR) + "/ui_window_languages.png", img, err);
