@@ -494,6 +494,9 @@ public:
     Sprite RoundedSprite();
     /// A white disc.
     Sprite CircleSprite();
+    /// The id for a UiImage its owner fills itself (a video frame), by a name that stays the same across scene
+    /// loads, so that the renderer keeps reusing one texture for it. Never one of the atlases' ids.
+    int ImageId(std::string_view owner);
 
     // Text.
     /// Shapes one line of text at a pixel size: what the renderer would draw.

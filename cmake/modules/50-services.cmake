@@ -11,6 +11,11 @@ add_library(tb_services STATIC
 target_link_libraries(tb_services PUBLIC tb_core PRIVATE CURL::libcurl PkgConfig::LIBNOTIFY Threads::Threads)
 set_property(GLOBAL APPEND PROPERTY TB_GAME_LIBS tb_services)
 
+# The rewarded video's full-screen panel, on the interface toolkit (the service itself needs no interface).
+add_library(tb_ads_panel STATIC platform/ads/rewarded_panel.cpp)
+target_link_libraries(tb_ads_panel PUBLIC tb_services tb_ui)
+set_property(GLOBAL APPEND PROPERTY TB_GAME_LIBS tb_ads_panel)
+
 # The tests sit one folder down so that the game's services tests (tests/services/*_test.cpp) stay apart.
 if(TB_BUILD_TESTS)
   find_package(OpenSSL REQUIRED)
@@ -18,6 +23,7 @@ if(TB_BUILD_TESTS)
   tb_add_test(platform_services_test
     SOURCES tests/services/platform/web_test.cpp tests/services/platform/notifications_test.cpp tests/services/platform/ads_test.cpp
             tests/services/platform/system_test.cpp tests/services/platform/files_test.cpp
-    LIBS tb_services PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto Threads::Threads
+            tests/services/platform/rewarded_panel_test.cpp
+    LIBS tb_services tb_ads_panel tb_ui PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto Threads::Threads
     TIMEOUT 60)
 endif()

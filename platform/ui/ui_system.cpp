@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/input.h"
@@ -25,6 +27,7 @@ struct UiSystem::Impl {
     std::vector<BoxCollider2D*> colliders;
     UiDrawList list;
     PointerState device, script;
+    std::unordered_map<std::string, int> imageIds;  // 1 and 2 are the glyph and icon atlases
 };
 
 namespace {
@@ -106,6 +109,12 @@ void UiSystem::RemoveCollider(BoxCollider2D* c) { std::erase(impl_->colliders, c
 bool UiSystem::hasFonts() const { return impl_->fonts.ok(); }
 const UiImage& UiSystem::glyphAtlas() const { return impl_->fonts.atlas().image(); }
 const UiImage& UiSystem::iconAtlas() const { return impl_->pictures.atlas().image(); }
+
+int UiSystem::ImageId(std::string_view owner) {
+    auto [it, added] = impl_->imageIds.try_emplace(std::string(owner), 0);
+    if (added) it->second = 2 + static_cast<int>(impl_->imageIds.size());  // the first is 3
+    return it->second;
+}
 
 // Layout -----------------------------------------------------------------------------------------------------
 
