@@ -26,4 +26,11 @@ if(TB_BUILD_TESTS)
             tests/services/platform/rewarded_panel_test.cpp
     LIBS tb_services tb_ads_panel tb_ui PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto Threads::Threads
     TIMEOUT 60)
+  # The panel drawn by the real renderer under a private Xvfb; it keeps rewarded_panel.png in the build folder.
+  if(TARGET tb_world)
+    tb_add_test(rewarded_panel_window_test
+      SOURCES tests/services/platform/rewarded_panel_window_test.cpp tests/render/xvfb.cpp
+      LIBS tb_ads_panel tb_world
+      LABELS xvfb TIMEOUT 120)
+  endif()
 endif()

@@ -56,8 +56,6 @@ void RewardedPanel::Refresh() {
     if (Text* c = countdown_.get()) c->text = watched ? "\u2713" : std::to_string(service_->countdownSeconds());
     if (Image* p = progress_.get())
         p->fillAmount = service_->duration() > 0.0f ? std::clamp(t / service_->duration(), 0.0f, 1.0f) : 1.0f;
-    // Closing early is allowed but not pushed: the cross is dimmer until the reward is earned.
-    if (Image* x = close_.get()) x->color.a = watched ? 1.0f : 0.7f;
 }
 
 void RewardedPanel::OnDestroy() {
@@ -72,7 +70,6 @@ void RewardedPanel::OnDestroy() {
 void RewardedPanel::RemapReferences(const CloneMap& m) {
     m.Remap(clip_);
     m.Remap(progress_);
-    m.Remap(close_);
     m.Remap(countdown_);
     service_ = nullptr;  // a copy follows nothing until bound
 }
@@ -134,7 +131,6 @@ RewardedPanel* AttachRewardedPanel(Scene& scene, RewardedVideoService& service) 
 
     panel->clip_ = clip;
     panel->progress_ = progress;
-    panel->close_ = close->GetComponent<Image>();
     panel->countdown_ = countdown;
     panel->Bind(service);
     return panel;

@@ -51,7 +51,7 @@ private:
     RewardedVideoService* service_ = nullptr;
     // Shared so that a copy's sprite never points at a freed picture.
     std::shared_ptr<UiImage> image_ = std::make_shared<UiImage>();
-    Ref<Image> clip_, progress_, close_;
+    Ref<Image> clip_, progress_;
     Ref<Text> countdown_;
     float drawnAt_ = -1.0f;    // clip time of the picture in image_, -1 none
     float watchedFor_ = 0.0f;  // unscaled seconds since the video was watched
