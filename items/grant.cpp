@@ -26,7 +26,11 @@ GrantResult GrantItem(Inventory& inv, int id, const std::string& key, int n, con
         PrefsStore::SetInt(key, held + n);
     }
     r.granted = true;
-    if (!announceKey.empty()) MessageArray::Post("+" + std::to_string(n) + " " + Localization::GetText(announceKey));
+    if (!announceKey.empty()) {
+        std::string text(1, '+');
+        text.append(std::to_string(n)).append(" ").append(Localization::GetText(announceKey));
+        MessageArray::Post(std::move(text));
+    }
     inv.dHandlerUpdate();
     return r;
 }

@@ -93,7 +93,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
     }
     // Make the rename itself durable.
     std::string dir = std::filesystem::path(path).parent_path().string();
-    if (dir.empty()) dir = ".";
+    if (dir.empty()) dir.assign(1, '.');
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
