@@ -4,17 +4,22 @@
 #include <string>
 
 #include "core/time.h"
+#include "platform/input.h"
 
 namespace tb::ads {
 
 void RewardedPanel::Bind(RewardedVideoService& service) {
     service_ = &service;
-    service.SetOpenedListener([this] { Show(); });
-    service.SetClosedListener([this] { Hide(); });
-    if (service.state() != VideoState::Hidden)
-        Show();  // a scene load while a video was up (a respawn's reward reloads the scene)
-    else
-        Hide();
+    // Weak: the service outlives scene loads, and a panel built for the next scene may have taken the events over
+    // before this one is freed, so a destroyed panel neither answers nor clears them.
+    service.SetOpenedListener([self = Ref<RewardedPanel>(this)] {
+        if (RewardedPanel* p = self.get(); p && !p->destroyed()) p->Show();
+    });
+    service.SetClosedListener([self = Ref<RewardedPanel>(this)] {
+        if (RewardedPanel* p = self.get(); p && !p->destroyed()) p->Hide();
+    });
+    Hide();
+    if (service.state() != VideoState::Hidden) Show();  // a scene load while a video was up (a respawn's reward)
 }
 
 bool RewardedPanel::shown() const { return gameObject().activeSelf(); }
@@ -22,11 +27,20 @@ bool RewardedPanel::shown() const { return gameObject().activeSelf(); }
 void RewardedPanel::Show() {
     drawnAt_ = -1.0f;
     watchedFor_ = 0.0f;
+    // A pointer locked for mouse look could not reach the close button.
+    if (!shown()) {
+        relockPointer_ = Input::pointerLocked();
+        Input::SetPointerLock(false);
+    }
     gameObject().SetActive(true);
     Refresh();  // the first picture drawn is the clip's start, not the previous video's end
 }
 
-void RewardedPanel::Hide() { gameObject().SetActive(false); }
+void RewardedPanel::Hide() {
+    if (shown() && relockPointer_) Input::SetPointerLock(true);
+    relockPointer_ = false;
+    gameObject().SetActive(false);
+}
 
 void RewardedPanel::Update() {
     if (!service_) return;
@@ -38,6 +52,15 @@ void RewardedPanel::Update() {
     if (service_->state() == VideoState::Watched && closeWhenWatchedAfter > 0.0f && !service_->isPaused()) {
         watchedFor_ += Time::unscaledDeltaTime;
         if (watchedFor_ >= closeWhenWatchedAfter) service_->Close();  // raises the closed event: Hide
+    }
+}
+
+void RewardedPanel::LateUpdate() {
+    // Whatever locked the pointer during the video (a click on the backdrop taken for mouse look, an older panel
+    // handing back) gets its lock when the panel closes.
+    if (Input::pointerLocked()) {
+        relockPointer_ = true;
+        Input::SetPointerLock(false);
     }
 }
 
@@ -59,11 +82,9 @@ void RewardedPanel::Refresh() {
 }
 
 void RewardedPanel::OnDestroy() {
-    // The service outlives the scene; it must not call into a destroyed panel.
-    if (service_) {
-        service_->SetOpenedListener({});
-        service_->SetClosedListener({});
-    }
+    // Mouse look is given back; a panel that takes the video over frees the pointer again.
+    if (shown() && relockPointer_) Input::SetPointerLock(true);
+    relockPointer_ = false;
     service_ = nullptr;
 }
 

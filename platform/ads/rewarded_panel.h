@@ -39,6 +39,7 @@ public:
 
 protected:
     void Update() override;
+    void LateUpdate() override;
     void OnDestroy() override;
     void RemapReferences(const CloneMap& m) override;
 
@@ -55,6 +56,7 @@ private:
     Ref<Text> countdown_;
     float drawnAt_ = -1.0f;    // clip time of the picture in image_, -1 none
     float watchedFor_ = 0.0f;  // unscaled seconds since the video was watched
+    bool relockPointer_ = false;  // the pointer was locked for mouse look when the panel opened
 };
 
 /// Builds the (hidden) panel in `scene` and binds it to `service`. The scene needs its UiSystem first; the

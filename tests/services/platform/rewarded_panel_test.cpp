@@ -5,6 +5,7 @@
 
 #include "platform/ads.h"
 #include "platform/ads/rewarded_panel.h"
+#include "platform/input.h"
 #include "platform/ui.h"
 #include "tests/services/platform/services_fixture.h"
 
@@ -14,6 +15,7 @@ namespace {
 class RewardedPanelTest : public ServicesTest {
 protected:
     RewardedPanelTest() {
+        Input::Reset();
         ui = scene.AddSystem(CreateUiSystem());
         ui->SetScreenSize(1280, 720);
         ads::Config c;
@@ -32,6 +34,7 @@ protected:
 
         panel = ads::AttachRewardedPanel(scene, *ads);
     }
+    ~RewardedPanelTest() override { Input::Reset(); }
 
     std::string Countdown() const {
         GameObject* o = scene.Find("RewardedCountdown");
@@ -90,13 +93,19 @@ TEST_F(RewardedPanelTest, showing_a_video_opens_the_panel_over_the_hud_with_the_
 }
 
 TEST_F(RewardedPanelTest, tapping_close_during_the_clip_hides_the_panel_and_gives_no_reward) {
+    Input::SetPointerLock(true);  // mouse look
     ads->ShowRewardedVideo();
-    Frames(45);
+    EXPECT_FALSE(Input::pointerLocked()) << "the close button must be reachable with the mouse";
+    Frames(44);
+    Input::SetPointerLock(true);  // a click on the video taken for mouse look
+    Frames(1);
+    EXPECT_FALSE(Input::pointerLocked());
     std::string err;
     ASSERT_TRUE(Tap("RewardedClose", err)) << err;
     EXPECT_EQ(ads->state(), ads::VideoState::Hidden);
     EXPECT_FALSE(panel->shown());
     EXPECT_EQ(scene.Find("RewardedClose"), nullptr);
+    EXPECT_TRUE(Input::pointerLocked()) << "mouse look is given back";
     Frames(120);
     EXPECT_EQ(rewards, 0);
     EXPECT_EQ(hudClicks, 0);
@@ -177,19 +186,30 @@ TEST_F(RewardedPanelTest, the_clip_picture_changes_between_frames_and_reaches_th
 }
 
 TEST_F(RewardedPanelTest, a_panel_built_after_a_scene_load_takes_over_the_video_on_screen) {
+    Input::SetPointerLock(true);
     ads->ShowRewardedVideo();
     Frames(10);
     scene.Destroy(&panel->gameObject());
     Frames(1);
     ASSERT_EQ(scene.Find("RewardedPanel"), nullptr);
+    EXPECT_TRUE(Input::pointerLocked()) << "the destroyed panel gave mouse look back";
     Frames(20);  // the video plays on with no panel and nothing calls into the destroyed one
 
     panel = ads::AttachRewardedPanel(scene, *ads);
     EXPECT_TRUE(panel->shown());
+    EXPECT_FALSE(Input::pointerLocked());
+
+    // The next scene's panel built before the old one is freed keeps the service's events.
+    ads::RewardedPanel* old = panel;
+    scene.Destroy(&old->gameObject());
+    panel = ads::AttachRewardedPanel(scene, *ads);
+    Frames(2);
+    EXPECT_FALSE(Input::pointerLocked()) << "the old panel's hand-back waits for the new one to close";
     EXPECT_EQ(Countdown(), "2");
     std::string err;
     ASSERT_TRUE(Tap("RewardedClose", err)) << err;
     EXPECT_FALSE(panel->shown());
+    EXPECT_TRUE(Input::pointerLocked());
     Frames(120);
     EXPECT_EQ(rewards, 0);
 }
