@@ -8,7 +8,8 @@
 //
 // Objects (found by name while shown): "RewardedPanel" (the canvas), "RewardedClip", "RewardedTimer" with the
 // text "RewardedCountdown", "RewardedProgress", "RewardedClose" (the button). Nothing on it is a word: the
-// countdown is a number and the close button a cross, so the panel needs no localised text.
+// countdown is a number and the close button a cross, so the panel needs no localised text. While it is up the
+// pointer is free (mouse look is given back when it closes) and the backdrop keeps every tap from the game.
 
 #include <memory>
 
