@@ -13,6 +13,8 @@
 #include "items/drag_handler.h"
 #include "items/item_catalogue.h"
 #include "items/message_array.h"
+#include "platform/ads.h"
+#include "platform/ads/rewarded_panel.h"
 #include "quests/dialogue_manager.h"
 
 namespace tb {
@@ -34,6 +36,7 @@ void RegisterScenes(Scene& scene, const GameOptions& options) {
         BuildWorld(s);
         BuildHud(s);
         BuildItemsAndFeedback(s, *catalogue);
+        if (auto* ads = s.GetSystem<ads::RewardedVideoService>()) ads::AttachRewardedPanel(s, *ads);
     });
 }
 

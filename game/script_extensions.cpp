@@ -9,6 +9,7 @@
 #include "items/message_array.h"
 #include "items/message_block.h"
 #include "items/slot.h"
+#include "platform/ads.h"
 #include "platform/ui.h"
 #include "quests/localization.h"
 
@@ -71,6 +72,41 @@ void RegisterScriptExtensions() {
             error = "expected \"" + args[1] + "\" to read \"" + want + "\", it reads \"" + t->text + "\"";
             return false;
         }
+        return true;
+    });
+    ScriptRunner::AddExtension("ads", [](Scene& scene, const std::vector<std::string>& args, std::ostream&,
+                                         std::string& error) {
+        auto* ads = scene.GetSystem<ads::RewardedVideoService>();
+        if (!ads) {
+            error = "this run has no rewarded-video service";
+            return false;
+        }
+        if (args.size() == 2 && args[0] == "available" && (args[1] == "on" || args[1] == "off")) {
+            ads->SetRewardedAvailable(args[1] == "on");
+            return true;
+        }
+        if (args.size() == 1 && args[0] == "show") {
+            // The game's mediation wrapper starts the service; a script may ask for a video before that.
+            if (!ads->isInitialized()) {
+                ads->SetClientSideCallbacks(true);
+                ads->Init(ads->config().appKey);
+            }
+            ads->ShowRewardedVideo();
+            return true;
+        }
+        error = "ads available on|off, or ads show";
+        return false;
+    });
+    ScriptRunner::AddExtension("dump ads", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
+                                              std::string& error) {
+        auto* ads = scene.GetSystem<ads::RewardedVideoService>();
+        if (!ads) {
+            error = "this run has no rewarded-video service";
+            return false;
+        }
+        const char* state[] = {"hidden", "playing", "watched"};
+        out << "ads state " << state[static_cast<int>(ads->state())] << " available "
+            << (ads->IsRewardedVideoAvailable() ? "yes" : "no") << " rewards " << ads->rewardsRaised() << "\n";
         return true;
     });
     ScriptRunner::AddExtension("language", [](Scene&, const std::vector<std::string>& args, std::ostream&,

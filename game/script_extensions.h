@@ -4,6 +4,9 @@
 //   dump feed               the texts on screen, oldest first ("feed TEXT"), then those still waiting ("queued TEXT")
 //   expect text OBJECT TEXT the first text element in OBJECT (or below it) reads TEXT
 //   language CODE           switch the language ("EN", "DE", ... "TH"), as the flag button does
+//   ads available on|off    whether a rewarded video is available
+//   ads show                show a rewarded video (the panel's close button is "RewardedClose")
+//   dump ads                "ads state hidden|playing|watched available yes|no rewards N"
 
 namespace tb {
 void RegisterScriptExtensions();

@@ -168,5 +168,29 @@ TEST_F(HeadlessRun, reloading_scene_0_rebuilds_it_from_what_was_stored) {
     EXPECT_EQ(r.out.find("grid 0 "), std::string::npos) << r.out;
 }
 
+TEST_F(HeadlessRun, a_rewarded_video_rewards_when_watched_and_not_when_closed_early) {
+    auto r = Run("--frames 400",
+                 "frames 2\n"
+                 "ads show\n"
+                 "frames 30\n"
+                 "expect object RewardedClose\n"
+                 "tap RewardedClose\n"
+                 "frames 2\n"
+                 "dump ads\n"
+                 "ads show\n"
+                 "wait 9\n"
+                 "dump ads\n"
+                 "ads available off\n"
+                 "ads show\n"
+                 "frames 2\n"
+                 "dump ads\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("ads state hidden available yes rewards 0\n"
+                         "ads state hidden available yes rewards 1\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("ads state hidden available no rewards 1\n"), std::string::npos) << r.out;
+}
+
 }  // namespace
 }  // namespace tb
