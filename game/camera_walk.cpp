@@ -37,10 +37,6 @@ void RaftWalker::Update() {
     Vec3 p = areaCentre + areaRot * local;
     p.y = floorHeight;
     transform().SetPosition(p);
-
-    // Mouse look needs a locked pointer: Escape frees it, a left click takes it again.
-    if (Input::GetKeyUp(Key::Escape)) Input::SetPointerLock(false);
-    else if (Input::GetKeyUp(Key::MouseLeft)) Input::SetPointerLock(true);
 }
 
 void RaftWalker::RemapReferences(const CloneMap& map) { map.Remap(head); }

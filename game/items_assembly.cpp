@@ -7,6 +7,7 @@
 #include "core/scene.h"
 #include "feedback/audios_manager.h"
 #include "feedback/camera_shake.h"
+#include "game/desktop_controls.h"
 #include "items/drag_handler.h"
 #include "items/inventory.h"
 #include "items/item_catalogue.h"
@@ -161,6 +162,8 @@ void BuildItemsAndFeedback(Scene& scene, const ItemCatalogue& catalogue) {
 
     // The hammer sits at position 0 from the start.
     scene.Instantiate(*templates[1].get(), hotbar->GetChild(0), false);
+
+    gc->AddConfigured<DesktopControls>([&](DesktopControls& d) { d.inventory = inventory; });
 
     IconDesc bagIcon{IconDesc::Shape::Rounded, Color{1.0f, 0.95f, 0.85f, 1}, Color{0.45f, 0.3f, 0.16f, 1}, "Inv"};
     Button* openInv = IconButton(scene, buttons, "InventoryButton", bagIcon);

@@ -1,0 +1,35 @@
+#include "game/desktop_controls.h"
+
+#include "core/application.h"
+#include "core/scene.h"
+#include "items/inventory.h"
+#include "platform/input.h"
+#include "platform/ui.h"
+
+namespace tb {
+
+void DesktopControls::Start() { ui_ = scene().GetSystem<UiSystem>(); }
+
+void DesktopControls::Update() {
+    Inventory* inv = inventory.get();
+    GameObject* window = inv ? inv->inventoryPanel.get() : nullptr;
+    bool open = window && window->activeSelf();
+    if (Input::GetKeyDown(Key::Escape)) {
+        if (open) inv->CloseInventory();
+        Input::SetPointerLock(false);
+        return;
+    }
+    if (inv && (Input::GetKeyDown(Key::Tab) || Input::GetKeyDown(Key::I))) {
+        if (open)
+            inv->CloseInventory();
+        else
+            inv->OpenInventory();
+        Input::SetPointerLock(open);  // closing hands the view back to mouse look
+        return;
+    }
+    if (open && Input::pointerLocked()) Input::SetPointerLock(false);  // opened by a button
+    bool overUi = ui_ && ui_->IsPointerOverUi();
+    if (!open && !Application::isHeadless && Input::GetKeyUp(Key::MouseLeft) && !overUi) Input::SetPointerLock(true);
+}
+
+}  // namespace tb

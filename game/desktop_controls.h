@@ -1,0 +1,29 @@
+#pragma once
+// Keyboard-and-mouse habits of a desktop game on top of the touch-first interface: the pointer is locked for
+// mouse look while the view is played and free while a window is open or the interface is used.
+//   Escape      frees the pointer (and closes the inventory window)
+//   Tab or I    opens or closes the inventory window
+//   left click  on the view (not on the interface) locks the pointer again
+
+#include "core/component.h"
+#include "core/ref.h"
+
+namespace tb {
+
+class Inventory;
+class UiSystem;
+
+class DesktopControls : public Component {
+    TB_COMPONENT(DesktopControls)
+public:
+    Ref<Inventory> inventory;
+
+protected:
+    void Start() override;
+    void Update() override;
+
+private:
+    UiSystem* ui_ = nullptr;
+};
+
+}  // namespace tb
