@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "platform/files.h"
+#include "core/json_file.h"
 
 namespace tb {
 
@@ -25,14 +25,7 @@ void AudiosManager::PlayingSound(std::string_view name) {
 }
 
 std::vector<SoundGroup> AudiosManager::LoadCues(const std::string& path, const AudioSystem& audio) {
-    auto text = files::ReadFile(path);
-    if (!text) throw std::runtime_error(path + ": cannot be read");
-    nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(*text);
-    } catch (const std::exception& e) {
-        throw std::runtime_error(path + ": does not parse: " + e.what());
-    }
+    nlohmann::json j = ReadJsonFile(path);
     if (!j.is_array()) throw std::runtime_error(path + ": expected a list of cues");
     std::vector<SoundGroup> out;
     for (size_t i = 0; i < j.size(); ++i) {

@@ -3,19 +3,12 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "platform/files.h"
+#include "core/json_file.h"
 
 namespace tb {
 
 std::vector<Quest> LoadQuestList(const std::string& path) {
-    auto text = files::ReadFile(path);
-    if (!text) throw std::runtime_error(path + ": cannot be read");
-    nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(*text);
-    } catch (const std::exception& e) {
-        throw std::runtime_error(path + ": does not parse: " + e.what());
-    }
+    nlohmann::json j = ReadJsonFile(path);
     if (!j.contains("quests") || !j["quests"].is_array()) throw std::runtime_error(path + ": missing \"quests\"");
     std::vector<Quest> out;
     for (size_t i = 0; i < j["quests"].size(); ++i) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/test_prefs.h"
+
 #include "core/prefs_store.h"
 #include "core/scene.h"
 #include "game/desktop_controls.h"
@@ -15,8 +17,7 @@ class DesktopControlsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Input::Reset();
-        auto cfg = files::ReadFile(std::string(TB_ASSETS_DIR) + "/config.json");
-        PrefsStore::Open(&plain, PrefsCipher::FromConfigJson(*cfg), "dev");
+        testing::OpenTestPrefs(plain);
         PrefsStore::SetInt("Hammer", 1);  // no kit: there are no templates here
         window = scene.CreateObject("InventoryPanel", nullptr, false);
         GameObject* gc = scene.CreateObject("GameController");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_prefs.h"
+
 #include "building/crafting.h"
 #include "core/prefs_store.h"
 #include "core/random.h"
@@ -29,8 +31,7 @@ protected:
         Time::Reset();
         Random::Seed(7);
         files::SetAssetsDir(TB_ASSETS_DIR);
-        auto cfg = files::ReadFile(std::string(TB_ASSETS_DIR) + "/config.json");
-        PrefsStore::Open(&plain, PrefsCipher::FromConfigJson(*cfg), "dev");
+        OpenTestPrefs(plain);
         Localization::ResetForTests();
         MessageArray::ResetStatics();
         DragHandler::ResetStatics();

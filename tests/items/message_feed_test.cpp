@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/test_prefs.h"
+
 #include "core/prefs_store.h"
 #include "core/scene.h"
 #include "core/time.h"
@@ -18,8 +20,7 @@ protected:
     void SetUp() override {
         Time::Reset();
         MessageArray::ResetStatics();
-        auto cfg = files::ReadFile(std::string(TB_ASSETS_DIR) + "/config.json");
-        PrefsStore::Open(&plain, PrefsCipher::FromConfigJson(*cfg), "dev");
+        testing::OpenTestPrefs(plain);
         scene.AddSystem(CreateUiSystem());
         GameObject* canvas = ui::CreateCanvas(scene, "Canvas");
         GameObject* feedObj = ui::CreateObject(scene, "Feed", canvas);

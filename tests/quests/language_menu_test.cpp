@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/test_prefs.h"
+
 #include "core/prefs_store.h"
 #include "core/scene.h"
 #include "platform/files.h"
@@ -17,8 +19,7 @@ protected:
     void SetUp() override {
         files::SetAssetsDir(TB_ASSETS_DIR);
         Localization::ResetForTests();
-        auto cfg = files::ReadFile(std::string(TB_ASSETS_DIR) + "/config.json");
-        PrefsStore::Open(&plain, PrefsCipher::FromConfigJson(*cfg), "dev");
+        testing::OpenTestPrefs(plain);
         ui = scene.AddSystem(CreateUiSystem());
         canvas = ui::CreateCanvas(scene, "Canvas");
         label = ui::CreateText(canvas, "Label", "", 20);

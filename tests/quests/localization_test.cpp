@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/test_prefs.h"
+
 #include "core/prefs_store.h"
 #include "platform/files.h"
 #include "platform/settings_store.h"
@@ -33,8 +35,7 @@ protected:
             ++loads;
             return std::string(kAsset);
         });
-        auto cfg = files::ReadFile(std::string(TB_ASSETS_DIR) + "/config.json");
-        PrefsStore::Open(&plain, PrefsCipher::FromConfigJson(*cfg), "dev");
+        testing::OpenTestPrefs(plain);
     }
     void TearDown() override {
         PrefsStore::Close();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/test_prefs.h"
+
 #include "core/prefs_store.h"
 #include "core/scene.h"
 #include "platform/files.h"
@@ -12,8 +14,7 @@ namespace {
 class QuestRecord : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto cfg = files::ReadFile(std::string(TB_ASSETS_DIR) + "/config.json");
-        PrefsStore::Open(&plain, PrefsCipher::FromConfigJson(*cfg), "dev");
+        testing::OpenTestPrefs(plain);
         DialogueManager::ResetStatics();
     }
     void TearDown() override {
