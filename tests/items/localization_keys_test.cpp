@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -209,3 +210,30 @@ TEST(ItemCatalogue, lists_ids_in_order_with_unique_names_elements_and_valid_dist
 }
 
 }  // namespace
+
+// Keys named in the code itself: every GetText("...") literal and every label the scene assembly gives a key.
+TEST_F(LocalizationAsset, holds_every_key_the_code_and_the_quest_list_name) {
+    const std::regex getText(R"re(GetText\(\s*"([^"]+)"\s*\))re");
+    const std::regex label(R"re(Label\([^;]*?,\s*"[^"]*",\s*"([^"]+)")re");
+    size_t seen = 0;
+    for (const char* dir : {"items", "player", "building", "stations", "ocean", "creatures", "sky", "quests",
+                            "services", "feedback", "game"}) {
+        std::filesystem::path root = std::filesystem::path(TB_SOURCE_DIR) / dir;
+        if (!std::filesystem::exists(root)) continue;
+        for (const auto& f : std::filesystem::recursive_directory_iterator(root)) {
+            if (f.path().extension() != ".cpp" && f.path().extension() != ".h") continue;
+            std::ifstream in(f.path());
+            std::string src((std::istreambuf_iterator<char>(in)), {});
+            for (const std::regex* re : {&getText, &label})
+                for (std::sregex_iterator m(src.begin(), src.end(), *re), end; m != end; ++m, ++seen)
+                    ExpectKey((*m)[1].str(), f.path().filename().string());
+        }
+    }
+    EXPECT_GT(seen, 0u);  // the scan itself must find the keys it is meant to check
+
+    std::ifstream q(kAssets + "/quests/quests.json");
+    nlohmann::json quests = nlohmann::json::parse(q);
+    for (size_t i = 0; i < quests.at("quests").size(); ++i)
+        for (const auto& line : quests["quests"][i].at("lines"))
+            ExpectKey(line.get<std::string>(), "quest " + std::to_string(i));
+}
