@@ -22,8 +22,16 @@ struct PrefsStore::State {
     std::string deviceId;
     des_ctx des{};
     // key -> decoded text; an entry with no value means "known absent".
-    std::unordered_map<std::string, std::optional<std::string>> cache;
-    std::unordered_map<std::string, std::string> storedKeyOf;  // key -> stored key
+    // Looked up by string_view without building a key string.
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+    };
+    std::unordered_map<std::string, std::optional<std::string>, Hash, std::equal_to<>> cache;
+
+    /// The decoded text of a key (nullopt when absent or undecodable), read through the cache.
+    const std::optional<std::string>& Lookup(std::string_view key);
+    std::unordered_map<std::string, std::string, Hash, std::equal_to<>> storedKeyOf;  // key -> stored key
     std::unordered_map<std::string, std::string> nameOf;       // stored key -> key
 };
 
@@ -119,7 +127,7 @@ bool PrefsStore::IsOpen() { return state() != nullptr; }
 
 std::string PrefsStore::StoredKey(std::string_view key) {
     auto& s = *state();
-    auto it = s.storedKeyOf.find(std::string(key));
+    auto it = s.storedKeyOf.find(key);
     if (it != s.storedKeyOf.end()) return it->second;
     std::string stored = Md5Hex(key) + s.cipher.keySuffix + s.deviceId;
     s.storedKeyOf.emplace(std::string(key), stored);
@@ -168,50 +176,55 @@ void PrefsStore::RememberKeyName(std::string_view key) {
     if (state()) StoredKey(key);
 }
 
+const std::optional<std::string>& PrefsStore::State::Lookup(std::string_view key) {
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    std::optional<std::string> value;
+    if (auto raw = plain->Get(PrefsStore::StoredKey(key))) {
+        std::string text;
+        if (PrefsStore::DecodeValue(*raw, text)) value = std::move(text);
+    }
+    return cache.emplace(std::string(key), std::move(value)).first->second;
+}
+
 bool PrefsStore::HasKey(std::string_view key) {
     auto& s = *state();
-    auto it = s.cache.find(std::string(key));
-    if (it != s.cache.end()) return it->second.has_value();
+    auto it = s.cache.find(key);
+    if (it != s.cache.end() && it->second) return true;
+    // The plain store decides: a value that is there but does not decode still counts as there.
     return s.plain->Has(StoredKey(key));
 }
 
 std::string PrefsStore::GetString(std::string_view key, std::string_view def) {
-    auto& s = *state();
-    std::string k(key);
-    auto it = s.cache.find(k);
-    if (it == s.cache.end()) {
-        std::optional<std::string> value;
-        if (auto raw = s.plain->Get(StoredKey(key))) {
-            std::string text;
-            if (DecodeValue(*raw, text)) value = std::move(text);
-        }
-        it = s.cache.emplace(std::move(k), std::move(value)).first;
-    }
-    return it->second ? *it->second : std::string(def);
+    const auto& v = state()->Lookup(key);
+    return v ? *v : std::string(def);
 }
 
 int PrefsStore::GetInt(std::string_view key, int def) {
-    if (!HasKey(key)) return def;
-    std::string t = GetString(key);
-    int v = 0;
-    auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return def;
-    return v;
+    const auto& v = state()->Lookup(key);
+    if (!v) return def;
+    int out = 0;
+    auto r = std::from_chars(v->data(), v->data() + v->size(), out);
+    if (r.ec != std::errc() || r.ptr != v->data() + v->size()) return def;
+    return out;
 }
 
 float PrefsStore::GetFloat(std::string_view key, float def) {
-    if (!HasKey(key)) return def;
-    std::string t = GetString(key);
-    float v = 0.0f;
-    auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return def;
-    return v;
+    const auto& v = state()->Lookup(key);
+    if (!v) return def;
+    float out = 0.0f;
+    auto r = std::from_chars(v->data(), v->data() + v->size(), out);
+    if (r.ec != std::errc() || r.ptr != v->data() + v->size()) return def;
+    return out;
 }
 
 void PrefsStore::SetString(std::string_view key, std::string_view v) {
     auto& s = *state();
     s.plain->Set(StoredKey(key), EncodeValue(v));
-    s.cache[std::string(key)] = std::string(v);
+    if (auto it = s.cache.find(key); it != s.cache.end())
+        it->second = std::string(v);
+    else
+        s.cache.emplace(std::string(key), std::string(v));
 }
 
 void PrefsStore::SetInt(std::string_view key, int v) { SetString(key, std::to_string(v)); }
@@ -220,7 +233,10 @@ void PrefsStore::SetFloat(std::string_view key, float v) { SetString(key, FloatT
 void PrefsStore::DeleteKey(std::string_view key) {
     auto& s = *state();
     s.plain->Delete(StoredKey(key));
-    s.cache[std::string(key)] = std::nullopt;
+    if (auto it = s.cache.find(key); it != s.cache.end())
+        it->second = std::nullopt;
+    else
+        s.cache.emplace(std::string(key), std::nullopt);
 }
 
 void PrefsStore::DeleteAll() {
