@@ -27,9 +27,14 @@ void DesktopControls::Update() {
         Input::SetPointerLock(open);  // closing hands the view back to mouse look
         return;
     }
-    if (open && Input::pointerLocked()) Input::SetPointerLock(false);  // opened by a button
+    // Any window over the view (inventory, game over, a video...) needs the pointer.
+    bool anyWindow = open;
+    if (GameObject* panels = scene().Find("Canvas/Panels"))
+        for (auto* w : panels->children()) anyWindow |= w->activeSelf();
+    if (anyWindow && Input::pointerLocked()) Input::SetPointerLock(false);
     bool overUi = ui_ && ui_->IsPointerOverUi();
-    if (!open && !Application::isHeadless && Input::GetKeyUp(Key::MouseLeft) && !overUi) Input::SetPointerLock(true);
+    if (!anyWindow && !Application::isHeadless && Input::GetKeyUp(Key::MouseLeft) && !overUi)
+        Input::SetPointerLock(true);
 }
 
 }  // namespace tb

@@ -27,6 +27,7 @@
 #include "quests/localization.h"
 #include "quests/localized_text.h"
 #include "quests/quest_list.h"
+#include "services/mediation_manager.h"
 
 namespace tb {
 namespace {
@@ -57,6 +58,95 @@ Button* IconButton(Scene& scene, GameObject* parent, const std::string& name, co
     Button* b = ui::CreateButton(parent, name, "", ui ? ui->Icon(icon) : Sprite{}, Color::White());
     b->GetComponent<Image>()->preserveAspect = true;
     return b;
+}
+
+Button* PanelButton(GameObject* parent, const std::string& name, const std::string& key, Color color, Sprite rounded) {
+    Button* b = ui::CreateButton(parent, name, "", rounded, color);
+    Text* t = Label(&b->gameObject(), "Text", key, 26, TextAnchor::MiddleCenter);
+    t->GetComponent<RectTransform>()->Stretch(8, 4, 8, 4);
+    return b;
+}
+
+// The vitals on the player: the HUD's three bars, the red overlay that flashes when hurt, the game-over window
+// and the camera-sensitivity slider (in the inventory window until the game menu exists).
+void BuildVitals(Scene& scene, Sprite rounded) {
+    GameObject* canvas = scene.Find("Canvas");
+    GameObject* panels = scene.Find("Canvas/Panels");
+    GameObject* player = scene.FindWithTag("Player");
+    if (!canvas || !panels || !player) return;
+
+    GameObject* splat = ui::CreateObject(scene, "BloodSplat", canvas);
+    splat->SetTag("BloodSplat");
+    splat->SetSiblingIndex(0);  // under the HUD
+    ui::Rect(*splat).Stretch();
+    Image* overlay = ui::CreateImage(splat, "Overlay", Color{0.75f, 0.02f, 0.02f, 0.0f});
+    overlay->GetComponent<RectTransform>()->Stretch();
+    overlay->raycastTarget = false;
+
+    Image* over = ui::CreateImage(panels, "GameOverPanel", Color{0.05f, 0.02f, 0.03f, 0.9f}, rounded);
+    ui::Rect(over->gameObject()).Place({0.5f, 0.5f}, {0, 0}, {760, 480});
+    GameObject* go = &over->gameObject();
+    Text* title = Label(go, "Title", "DEATHDIALOG", 48, TextAnchor::MiddleCenter);
+    ui::Rect(title->gameObject()).Place({0.5f, 1}, {0, -20}, {700, 70});
+    struct Row {
+        const char* button;
+        const char* label;
+        const char* text;
+        Color color;
+    };
+    const Row rows[] = {{"RespawnButton", "DL1", "DI1", Color{0.2f, 0.55f, 0.3f, 1}},
+                        {"NewGameButton", "DL2", "DI2", Color{0.6f, 0.25f, 0.2f, 1}},
+                        {"ReloadButton", "DL3", "DI3", Color{0.25f, 0.35f, 0.55f, 1}}};
+    Button* buttons[3];
+    for (int i = 0; i < 3; ++i) {
+        float y = -120.0f - 125.0f * static_cast<float>(i);
+        buttons[i] = PanelButton(go, rows[i].button, rows[i].label, rows[i].color, rounded);
+        ui::Rect(buttons[i]->gameObject()).Place({0, 1}, {30, y}, {220, 80});
+        Text* d = Label(go, std::string(rows[i].button) + "Text", rows[i].text, 24, TextAnchor::MiddleLeft);
+        ui::Rect(d->gameObject()).Place({0, 1}, {275, y}, {455, 80});
+    }
+    go->SetActive(false);
+
+    // The sensitivity slider sits under the inventory grid.
+    GameObject* inv = scene.Find("Canvas/Panels/InventoryPanel");
+    Slider* slider = nullptr;
+    if (inv) {
+        bool was = inv->activeSelf();
+        inv->SetActive(true);
+        Text* caption = Label(inv, "SensitivityLabel", "SensCamera", 22, TextAnchor::MiddleLeft);
+        ui::Rect(caption->gameObject()).Place({0, 0}, {24, 40}, {260, 36});
+        Image* track = ui::CreateImage(inv, "SensitivitySlider", Color{1, 1, 1, 0.25f}, rounded);
+        ui::Rect(track->gameObject()).Place({0, 0}, {290, 48}, {230, 20});
+        Image* fill = ui::CreateImage(&track->gameObject(), "Fill", Color{0.4f, 0.75f, 1.0f, 0.9f}, rounded);
+        fill->raycastTarget = false;
+        Image* handle = ui::CreateImage(&track->gameObject(), "Handle", Color::White(), rounded);
+        ui::Rect(handle->gameObject()).SetSizeDelta({22, 34});
+        handle->raycastTarget = false;
+        slider = track->gameObject().AddConfigured<Slider>([&](Slider& s) {
+            s.minValue = 0.05f;
+            s.maxValue = 1.0f;
+            s.fillRect = fill->GetComponent<RectTransform>();
+            s.handleRect = handle->GetComponent<RectTransform>();
+        });
+        inv->SetActive(was);
+    }
+
+    GameObject* bars = scene.Find("Canvas/StatsPanel");
+    auto bar = [&](const char* name) -> Image* {
+        GameObject* b = bars ? bars->FindChild(std::string(name) + "/Fill") : nullptr;
+        return b ? b->GetComponent<Image>() : nullptr;
+    };
+    auto* stats = player->AddConfigured<PlayerStats>([&](PlayerStats& ps) {
+        ps.healthImage = bar("HealthBar");
+        ps.hungryImage = bar("HungerBar");
+        ps.thirstImage = bar("ThirstBar");
+        ps.goPanel = go;
+        ps.sensetiveSlider = slider;
+    });
+    buttons[0]->onClick.AddListener([stats] { stats->GameOver(1); });
+    buttons[1]->onClick.AddListener([stats] { stats->GameOver(0); });
+    buttons[2]->onClick.AddListener([stats] { stats->GameOver(); });
+    if (slider) slider->onValueChanged.AddListener([stats](float) { stats->SensetiveChange(); });
 }
 
 }  // namespace
@@ -103,9 +193,8 @@ void BuildItemsAndFeedback(Scene& scene, const ItemCatalogue& catalogue) {
         d.identif = marker;
     });
 
-    // The player's vitals component carries the game-over flag that saving components read.
-    if (GameObject* player = scene.FindWithTag("Player"); player && !player->GetComponent<PlayerStats>())
-        player->AddComponent<PlayerStats>();
+    // The rewarded-video wrapper: the first one starts the advertising service.
+    scene.CreateObject("MediationManager")->AddComponent<MediationManager>();
 
     // Hotbar positions; position 0 holds the hammer.
     auto templates = BuildItemTemplates(scene, catalogue, ui);
@@ -177,6 +266,8 @@ void BuildItemsAndFeedback(Scene& scene, const ItemCatalogue& catalogue) {
     blockText->shadow = true;
     block->AddComponent<MessageBlock>();
     feedArea->AddConfigured<MessageArray>([&](MessageArray& m) { m.messageBlock = block; });
+
+    BuildVitals(scene, rounded);
 
     // The flag button cycles the language.
     Button* flag = ui::CreateButton(canvas, "LanguageButton", "", ui ? ui->Flag("EN") : Sprite{});

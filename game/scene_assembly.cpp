@@ -15,7 +15,9 @@
 #include "items/message_array.h"
 #include "platform/ads.h"
 #include "platform/ads/rewarded_panel.h"
+#include "player/mouse_look.h"
 #include "quests/dialogue_manager.h"
+#include "services/mediation_manager.h"
 
 namespace tb {
 
@@ -31,6 +33,8 @@ void RegisterScenes(Scene& scene, const GameOptions& options) {
         CameraShake::ResetStatics();
         DragHandler::ResetStatics();
         MessageArray::ResetStatics();
+        MediationManager::ResetStatics();
+        MouseLook::ResetStatics();
     });
     scene.SetSceneBuilder(0, [catalogue](Scene& s) {
         BuildWorld(s);

@@ -9,7 +9,9 @@
 #include "items/message_array.h"
 #include "items/message_block.h"
 #include "items/slot.h"
+#include "core/text.h"
 #include "platform/ads.h"
+#include "player/player_stats.h"
 #include "platform/ui.h"
 #include "quests/localization.h"
 
@@ -107,6 +109,33 @@ void RegisterScriptExtensions() {
         const char* state[] = {"hidden", "playing", "watched"};
         out << "ads state " << state[static_cast<int>(ads->state())] << " available "
             << (ads->IsRewardedVideoAvailable() ? "yes" : "no") << " rewards " << ads->rewardsRaised() << "\n";
+        return true;
+    });
+    ScriptRunner::AddExtension("vitals", [](Scene& scene, const std::vector<std::string>& args, std::ostream&,
+                                            std::string& error) {
+        GameObject* player = scene.FindWithTag("Player");
+        auto* ps = player ? player->GetComponent<PlayerStats>() : nullptr;
+        float v[3];
+        if (!ps || args.size() != 3 || !ParseFloat(args[0], v[0]) || !ParseFloat(args[1], v[1]) ||
+            !ParseFloat(args[2], v[2])) {
+            error = ps ? "vitals HEALTH HUNGER THIRST" : "no player in this scene";
+            return false;
+        }
+        ps->currentHealth = v[0];
+        ps->currentHungry = v[1];
+        ps->currentThirst = v[2];
+        return true;
+    });
+    ScriptRunner::AddExtension("dump vitals", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
+                                                 std::string& error) {
+        GameObject* player = scene.FindWithTag("Player");
+        auto* ps = player ? player->GetComponent<PlayerStats>() : nullptr;
+        if (!ps) {
+            error = "no player in this scene";
+            return false;
+        }
+        out << "vitals health " << FormatFixed(ps->currentHealth, 1) << " hunger " << FormatFixed(ps->currentHungry, 1)
+            << " thirst " << FormatFixed(ps->currentThirst, 1) << (ps->gameOver ? " game over" : "") << "\n";
         return true;
     });
     ScriptRunner::AddExtension("language", [](Scene&, const std::vector<std::string>& args, std::ostream&,

@@ -6,6 +6,8 @@
 //   language CODE           switch the language ("EN", "DE", ... "TH"), as the flag button does
 //   ads available on|off    whether a rewarded video is available
 //   ads show                show a rewarded video (the panel's close button is "RewardedClose")
+//   vitals H U T            set the player's health, hunger and thirst
+//   dump vitals             "vitals health 80.0 hunger 95.5 thirst 94.6" (+ " game over")
 //   dump ads                "ads state hidden|playing|watched available yes|no rewards N"
 
 namespace tb {

@@ -192,5 +192,27 @@ TEST_F(HeadlessRun, a_rewarded_video_rewards_when_watched_and_not_when_closed_ea
     EXPECT_NE(r.out.find("ads state hidden available no rewards 1\n"), std::string::npos) << r.out;
 }
 
+TEST_F(HeadlessRun, after_death_a_new_game_starts_over_with_the_kit_and_the_language_kept) {
+    auto r = Run("--frames 200",
+                 "frames 3\n"
+                 "language DE\n"
+                 "tap InventoryButton\n"
+                 "drag \"Canvas/Hotbar/Slot 1\" Trash\n"
+                 "expect prefs Wood missing\n"
+                 "tap CloseInventory\n"
+                 "vitals 0 40 40\n"
+                 "frames 2\n"
+                 "expect object GameOverPanel\n"
+                 "expect text RespawnButton Wiederbeleben\n"
+                 "tap NewGameButton\n"
+                 "frames 3\n"
+                 "expect object GameOverPanel missing\n"
+                 "expect prefs Wood 20\n"
+                 "expect prefs Language 1\n"
+                 "dump vitals\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("vitals health 50.0"), std::string::npos) << r.out;
+}
+
 }  // namespace
 }  // namespace tb

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include "core/random.h"
+#include "core/scene.h"
+#include "core/time.h"
+#include "feedback/audios_manager.h"
+#include "platform/ads.h"
+#include "platform/audio.h"
+#include "player/mouse_look.h"
+#include "player/player_stats.h"
+#include "quests/localization.h"
+#include "services/mediation_manager.h"
+#include "tests/support/test_prefs.h"
+
+namespace tb::testing {
+namespace {
+
+class VitalsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Time::Reset();
+        Random::Seed(3);
+        files::SetAssetsDir(TB_ASSETS_DIR);
+        Localization::ResetForTests();
+        AudiosManager::ResetStatics();
+        MediationManager::ResetStatics();
+        OpenTestPrefs(plain);
+        audio = scene.AddSystem(CreateAudioSystem(AudioBackendKind::Recording));
+        audio->SetScene(scene);
+        ads = scene.AddSystem(ads::CreateRewardedVideoService());
+        scene.CreateObject("Audio")->AddConfigured<AudiosManager>(
+            [&](AudiosManager& m) { m.musicClips = {{"Cough", audio->Clip("Cough"), 0.8f}}; });
+        scene.CreateObject("Mediation")->AddComponent<MediationManager>();
+        ui = scene.AddSystem(CreateUiSystem());
+        GameObject* canvas = ui::CreateCanvas(scene, "Canvas");
+        GameObject* splat = ui::CreateObject(scene, "Splat", canvas);
+        splat->SetTag("BloodSplat");
+        overlay = ui::CreateImage(splat, "Overlay", Color{1, 0, 0, 0});
+        panel = scene.CreateObject("GameOverPanel");
+        health = ui::CreateImage(canvas, "Health", Color::White());
+        loads = 0;
+        scene.SetSceneBuilder(0, [this](Scene&) { ++loads; });
+    }
+    void TearDown() override {
+        scene.Quit();
+        PrefsStore::Close();
+        Localization::ResetForTests();
+    }
+    PlayerStats* Make() {
+        GameObject* player = scene.CreateObject("Player");
+        player->SetTag("Player");
+        return player->AddConfigured<PlayerStats>([&](PlayerStats& ps) {
+            ps.goPanel = panel;
+            ps.healthImage = health;
+        });
+    }
+    void Seconds(float s) {
+        for (int i = 0, n = static_cast<int>(s * 30.0f + 0.5f); i < n; ++i) scene.Frame(1.0f / 30);
+    }
+    int Coughs() const {
+        int n = 0;
+        for (auto& r : audio->played()) n += r.clip == "Cough";
+        return n;
+    }
+    MemoryStore plain;
+    Scene scene;
+    AudioSystem* audio = nullptr;
+    ads::RewardedVideoService* ads = nullptr;
+    UiSystem* ui = nullptr;
+    Image* overlay = nullptr;
+    Image* health = nullptr;
+    GameObject* panel = nullptr;
+    int loads = 0;
+};
+
+TEST_F(VitalsTest, hunger_and_thirst_fall_each_second_and_health_heals_only_while_both_are_high) {
+    PlayerStats* ps = Make();
+    scene.Frame(1.0f / 30);
+    EXPECT_FALSE(panel->activeSelf());
+    ps->currentHealth = 50;
+    Seconds(3.0f);
+    EXPECT_NEAR(ps->currentHungry, 100 - 3 * 1.5f, 1e-3f);
+    EXPECT_NEAR(ps->currentThirst, 100 - 3 * 1.8f, 1e-3f);
+    float healed = ps->currentHealth;
+    EXPECT_GT(healed, 50.0f);  // both were at or above 90
+    ps->currentHungry = 89;
+    Seconds(1.0f);
+    EXPECT_FLOAT_EQ(ps->currentHealth, healed);
+    EXPECT_FLOAT_EQ(health->fillAmount, ps->currentHealth / 100.0f);
+}
+
+TEST_F(VitalsTest, near_empty_thirst_hurts_every_half_second_with_a_flash_and_a_cough) {
+    PlayerStats* ps = Make();
+    scene.Frame(1.0f / 30);
+    ps->currentThirst = 5;
+    ps->powerThirst = 0;  // keep it at 5
+    Seconds(2.05f);
+    EXPECT_NEAR(ps->currentHealth, 100 - 4 * 3.5f, 1e-3f);
+    EXPECT_GT(overlay->color.a, 0.0f);
+    Seconds(0.9f);
+    EXPECT_GE(Coughs(), 4);
+    ps->currentThirst = 100;
+    Seconds(2.0f);
+    EXPECT_FLOAT_EQ(overlay->color.a, 0.0f);  // the last flash has ended
+}
+
+TEST_F(VitalsTest, values_out_of_range_are_cut_back_and_death_shows_the_panel_once) {
+    PlayerStats* ps = Make();
+    scene.Frame(1.0f / 30);
+    ps->currentHungry = 85 + 40;
+    scene.Frame(1.0f / 30);
+    EXPECT_FLOAT_EQ(ps->currentHungry, 100.0f);
+    ps->currentHealth = -20;
+    scene.Frame(1.0f / 30);
+    EXPECT_FLOAT_EQ(ps->currentHealth, 0.0f);
+    EXPECT_TRUE(ps->gameOver);
+    EXPECT_TRUE(panel->activeSelf());
+    EXPECT_FLOAT_EQ(PrefsStore::GetFloat("Health", -1), 0.0f);
+    EXPECT_EQ(ps->transform().position(), (Vec3{-6, 1, 5}));
+    panel->SetActive(false);
+    Seconds(0.5f);
+    EXPECT_FALSE(panel->activeSelf());  // once
+}
+
+TEST_F(VitalsTest, stored_vitals_come_back_and_are_written_on_pause) {
+    PrefsStore::SetFloat("Health", 42);
+    PrefsStore::SetFloat("Hungry", 60);
+    PrefsStore::SetFloat("Thirst", 70);
+    PrefsStore::SetFloat("SensetivityValue", 0.8f);
+    PlayerStats* ps = Make();
+    scene.Frame(1.0f / 30);
+    EXPECT_FLOAT_EQ(ps->currentHealth, 42);
+    EXPECT_FLOAT_EQ(MouseLook::Sensitivity, 0.8f);
+    ps->currentHealth = 33;
+    scene.Pause(true);
+    EXPECT_FLOAT_EQ(PrefsStore::GetFloat("Health"), 33);
+}
+
+TEST_F(VitalsTest, a_video_respawn_halves_the_basic_resources_and_reloads) {
+    PlayerStats* ps = Make();
+    scene.Frame(1.0f / 30);
+    PrefsStore::SetInt("Leaves", 15);
+    PrefsStore::SetInt("Ropes", 3);
+    PrefsStore::SetInt("Metal", 1);
+    PrefsStore::SetInt("Wood", 20);
+    ps->currentHealth = 0;
+    scene.Frame(1.0f / 30);
+    ps->GameOver(1);
+    EXPECT_EQ(ads->state(), ads::VideoState::Playing);
+    for (int i = 0; i < 400 && loads == 0; ++i) scene.Frame(1.0f / 30);
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(PrefsStore::GetInt("Leaves"), 7);
+    EXPECT_EQ(PrefsStore::GetInt("Ropes"), 1);
+    EXPECT_EQ(PrefsStore::GetInt("Metal"), 0);
+    EXPECT_EQ(PrefsStore::GetInt("Wood"), 10);
+    EXPECT_FLOAT_EQ(PrefsStore::GetFloat("Health"), 75.0f);  // written when the old player went
+}
+
+TEST_F(VitalsTest, a_new_game_keeps_sensitivity_auto_hook_and_language_and_loses_the_rest) {
+    PrefsStore::SetFloat("SensetivityValue", 0.3f);
+    PlayerStats* ps = Make();
+    scene.Frame(1.0f / 30);
+    Localization::SetLanguage("TR");
+    PrefsStore::SetInt("AutoHook", 1);
+    PrefsStore::SetInt("Wood", 99);
+    PrefsStore::SetInt("Quest", 5);
+    ps->GameOver(0);
+    scene.Frame(1.0f / 30);
+    EXPECT_EQ(loads, 1);
+    EXPECT_FALSE(PrefsStore::HasKey("Wood"));
+    EXPECT_FALSE(PrefsStore::HasKey("Quest"));
+    EXPECT_EQ(PrefsStore::GetInt("AutoHook"), 1);
+    EXPECT_EQ(PrefsStore::GetInt("Language"), 8);
+    EXPECT_FLOAT_EQ(PrefsStore::GetFloat("Health"), 50.0f);
+    EXPECT_FLOAT_EQ(PrefsStore::GetFloat("SensetivityValue"), 0.3f);
+}
+
+}  // namespace
+}  // namespace tb::testing
