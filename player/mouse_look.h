@@ -5,8 +5,8 @@ namespace tb {
 
 struct MouseLook {
     /// Degrees of turn per unit of look input, scaled by the player's setting (0..1 slider value).
-    static inline float Sensitivity = 0.5f;
-    static void ResetStatics() { Sensitivity = 0.5f; }
+    static inline float Sensitivity = 1.0f;
+    static void ResetStatics() { Sensitivity = 1.0f; }
 };
 
 }  // namespace tb
