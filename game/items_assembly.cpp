@@ -234,6 +234,15 @@ void BuildItemsAndFeedback(Scene& scene, const ItemCatalogue& catalogue) {
     ui::Rect(close->gameObject()).Place({1, 1}, {-14, -14}, {56, 56});
     inv->SetActive(false);
 
+    // The crafting window (its recipe list arrives with crafting): the hammer opens it, the cross closes it.
+    Image* crafts = ui::CreateImage(panels, "CraftsPanel", Color{0.06f, 0.1f, 0.15f, 0.88f}, rounded);
+    ui::Rect(crafts->gameObject()).Place({0.5f, 0.55f}, {0, 0}, {880, 520});
+    Text* craftsTitle = Label(&crafts->gameObject(), "Title", "Crafts", 34, TextAnchor::MiddleCenter);
+    ui::Rect(craftsTitle->gameObject()).Place({0.5f, 1}, {0, -14}, {400, 50});
+    Button* closeCrafts = IconButton(scene, &crafts->gameObject(), "CloseCrafts", closeIcon);
+    ui::Rect(closeCrafts->gameObject()).Place({1, 1}, {-14, -14}, {56, 56});
+    crafts->gameObject().SetActive(false);
+
     // The object named "GameController" carries the inventory and the crafting component.
     GameObject* gc = scene.CreateObject("GameController", nullptr, false);
     gc->SetTag("GameController");
@@ -245,9 +254,16 @@ void BuildItemsAndFeedback(Scene& scene, const ItemCatalogue& catalogue) {
     inventory->inventoryPanel = inv;
     inventory->buttonsPanel = buttons;
     inventory->statsPanel = statsPanel;
+    inventory->craftsPanel = &crafts->gameObject();
     inventory->itemTemplates = templates;
     gc->SetActive(true);
     close->onClick.AddListener([inventory] { inventory->CloseInventory(); });
+    closeCrafts->onClick.AddListener([inventory] { inventory->CloseCrafts(); });
+    // Tapping a hotbar position uses its item.
+    for (int i = 0; i < hotbar->childCount(); ++i) {
+        auto* b = hotbar->GetChild(i)->AddComponent<Button>();
+        b->onClick.AddListener([inventory, i] { inventory->ItemPanelSelect(i); });
+    }
 
     // The hammer sits at position 0 from the start.
     scene.Instantiate(*templates[1].get(), hotbar->GetChild(0), false);

@@ -36,6 +36,31 @@ public:
     /// The live item object of each id that registered last.
     std::vector<Ref<DragHandler>> dHandler;
 
+    // Using items (item_use.cpp). Buttons and hand models are shown and hidden; any may be missing.
+    Ref<GameObject> hookButton, hammerButton, crowbarButton, axeButton, spearButton, rifleButton, tvButton,
+        knifeButton, unlockerButton, doorButton, engineButton, generatorButton, binocularButton;
+    Ref<GameObject> hammerObject, crowbarObject, axeObject, spearObject, spearBooObject, glassObject, fishObject,
+        fishRodObject, torchObject, rifleObject, boat_lObject, boat_rObject, knife_lObject, knife_rObject;
+    /// 0: no spear in hand, 1: the spear, 2: the second spear.
+    int spearIndex = 0;
+    /// 0: the ordinary hook, 1: the second hook.
+    int hookType = 0;
+    /// The camera whose forward the bottle and the rod look along.
+    Ref<GameObject> cam;
+    /// Building mode (the structure pieces' action); the placement itself comes with building.
+    static inline bool isBuilding = false;
+
+    /// Uses the item in hotbar position `slotID`.
+    void ItemPanelSelect(int slotID);
+    /// Puts away everything in hand.
+    void ResetButtons();
+    /// Gives back the hook when the player has none.
+    void AddHook();
+    /// Back to the crafting window from building mode.
+    void HammerClick();
+    /// The building element a structure item selects, or -1.
+    static int BuildingIndexOf(int itemId);
+
     /// Puts a new item object of `id` in the first free hotbar position from 1, else in the first free grid slot
     /// the crafting check allows. `count` is not used: the shown number is the counter.
     bool AddNewItemInInventory(int id, int count);
@@ -73,8 +98,17 @@ protected:
     void Start() override;
     void OnApplicationPause(bool paused) override;
     void OnApplicationQuit() override;
+    void Update() override;
 
 private:
+    bool Swimming();
+    void Post(const char* key);
+    void Take(const std::string& key);
+    void ReportQuest(int n);
+    bool Exchange(int gainId, const std::string& gainKey, const std::string& loseKey);
+    void RawFood(const std::string& key, float worth);
+    void FoodAndDrink(const std::string& key, float hunger, float thirst, const char* sound);
+    void LookAtWaterWith(float distance, bool rod);
     void Place(int id, Slot* slot);
     bool GameOver() const;
     void SaveAll();

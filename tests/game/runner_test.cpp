@@ -214,5 +214,20 @@ TEST_F(HeadlessRun, after_death_a_new_game_starts_over_with_the_kit_and_the_lang
     EXPECT_NE(r.out.find("vitals health 50.0"), std::string::npos) << r.out;
 }
 
+TEST_F(HeadlessRun, tapping_hotbar_positions_uses_their_items) {
+    auto r = Run("--frames 60",
+                 "frames 3\n"
+                 "tap \"Canvas/Hotbar/Slot 0\"\n"
+                 "expect object CraftsPanel\n"
+                 "expect object Hotbar missing\n"
+                 "tap CloseCrafts\n"
+                 "expect object Hotbar\n"
+                 "expect object CraftsPanel missing\n"
+                 "tap \"Canvas/Hotbar/Slot 1\"\n"
+                 "frames 2\n"
+                 "expect prefs Wood 20\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+}
+
 }  // namespace
 }  // namespace tb

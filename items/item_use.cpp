@@ -1,0 +1,288 @@
+// Using the item in a hotbar position: eating, drinking, healing, taking tools in hand, filling the bottle.
+#include <string>
+
+#include "core/prefs_store.h"
+#include "core/scene.h"
+#include "feedback/audios_manager.h"
+#include "items/inventory.h"
+#include "items/message_array.h"
+#include "items/slot.h"
+#include "platform/physics.h"
+#include "player/player_stats.h"
+#include "quests/dialogue_manager.h"
+#include "quests/localization.h"
+
+namespace tb {
+namespace {
+
+void Show(const Ref<GameObject>& o, bool on) {
+    if (auto* g = o.get()) g->SetActive(on);
+}
+bool Shown(const Ref<GameObject>& o) { return o && o->activeSelf(); }
+
+}  // namespace
+
+int Inventory::BuildingIndexOf(int id) {
+    struct Range {
+        int firstId, lastId, firstElement;
+    };
+    static const Range table[] = {{13, 15, 0}, {16, 16, 7},  {17, 17, 3},  {18, 18, 10}, {19, 19, 4},  {20, 20, 6},
+                                  {21, 21, 5}, {22, 22, 9},  {23, 23, 8},  {33, 41, 11}, {43, 43, 20}, {46, 50, 21},
+                                  {52, 52, 26}, {54, 54, 27}, {56, 60, 28}, {64, 71, 33}, {76, 79, 41}, {82, 107, 45}};
+    for (const auto& r : table)
+        if (id >= r.firstId && id <= r.lastId) return r.firstElement + (id - r.firstId);
+    return -1;
+}
+
+bool Inventory::Swimming() {
+    // The sea tells whether the player swims; until it is in the scene nobody does.
+    return false;
+}
+
+void Inventory::Post(const char* key) { MessageArray::Post(Localization::GetText(key)); }
+
+void Inventory::Take(const std::string& key) { PrefsStore::SetInt(key, PrefsStore::GetInt(key) - 1); }
+
+void Inventory::ReportQuest(int n) {
+    if (auto* dm = DialogueManager::instance.get(); dm && dm->CurrentQuest() == n && dm->QuestProgress() == n)
+        dm->SetQuestProgress(n + 1);
+}
+
+bool Inventory::Exchange(int gainId, const std::string& gainKey, const std::string& loseKey) {
+    if (PrefsStore::GetInt(gainKey) < 1) {
+        PrefsStore::SetInt(gainKey, 1);
+        if (AddNewToItemsPanel(gainId, 1) || AddNewItemInInventory(gainId, 1)) {
+            Take(loseKey);
+            return true;
+        }
+        PrefsStore::DeleteKey(gainKey);
+        return false;
+    }
+    Take(loseKey);
+    PrefsStore::SetInt(gainKey, PrefsStore::GetInt(gainKey) + 1);
+    return true;
+}
+
+void Inventory::RawFood(const std::string& key, float worth) {
+    PlayerStats* ps = playerStats.get();
+    if (PrefsStore::GetInt(key) < 1 || !ps) return;
+    if (ps->currentHungry < 90.0f) {
+        Take(key);
+        ps->currentHungry += worth;
+        AudiosManager::Play("Eat");
+        Post("NeedCook");
+    } else {
+        Post("Hungry");
+    }
+}
+
+void Inventory::FoodAndDrink(const std::string& key, float hunger, float thirst, const char* sound) {
+    PlayerStats* ps = playerStats.get();
+    if (PrefsStore::GetInt(key) <= 0 || !ps) return;
+    if (ps->currentHungry < 90.0f || ps->currentThirst < 90.0f) {
+        Take(key);
+        ps->currentHungry += hunger;
+        ps->currentThirst += thirst;
+        AudiosManager::Play(sound);
+    } else {
+        Post("Hungry");
+    }
+}
+
+void Inventory::LookAtWaterWith(float distance, bool rod) {
+    GameObject* c = cam.get();
+    if (!c) c = scene().FindWithTag("MainCamera");
+    if (!c) return;
+    RaycastHit hit;
+    const int everyLayerBut11 = ~(1 << 11);
+    if (!Physics::Raycast(scene(), c->transform().position(), c->transform().forward(), &hit, distance,
+                          everyLayerBut11)) {
+        Post("WaterLook");
+        return;
+    }
+    if (!hit.collider || !hit.collider->gameObject().CompareTag("Water")) return;
+    if (rod) {
+        Show(fishRodObject, true);
+        return;  // the cast itself comes with fishing
+    }
+    if (PrefsStore::GetInt("WaterBob") > 0) Exchange(25, "WaterSea", "WaterBob");
+}
+
+void Inventory::ResetButtons() {
+    for (const auto* o : {&hookButton, &axeButton, &spearButton, &hammerObject, &crowbarButton, &crowbarObject,
+                          &tvButton, &rifleButton, &rifleObject, &axeObject, &glassObject, &fishObject,
+                          &fishRodObject, &spearObject, &spearBooObject, &torchObject, &boat_lObject, &boat_rObject,
+                          &knife_lObject, &knife_rObject, &generatorButton, &knifeButton, &unlockerButton,
+                          &doorButton, &engineButton, &binocularButton})
+        Show(*o, false);
+    spearIndex = 0;
+    isBuilding = false;
+}
+
+void Inventory::ItemPanelSelect(int slotID) {
+    if (Shown(knifeButton) || Shown(unlockerButton)) return;
+    auto hotbar = HotbarSlots();
+    if (slotID < 0 || slotID >= static_cast<int>(hotbar.size()) || hotbar[static_cast<size_t>(slotID)]->IsEmpty()) {
+        dHandlerUpdate();
+        return;
+    }
+    if (Swimming()) {
+        Post("CantUse");
+        dHandlerUpdate();
+        return;
+    }
+    const int id = hotbar[static_cast<size_t>(slotID)]->ID();
+    const std::string key = KeyOf(id);
+    PlayerStats* ps = playerStats.get();
+    ResetButtons();
+    switch (id) {
+        case 0: Show(hookButton, true); hookType = 0; break;
+        case 44: Show(hookButton, true); hookType = 1; break;
+        case 1: OpenCrafts(); Show(pausePanel, false); break;
+        case 2: Show(axeButton, true); Show(axeObject, true); break;
+        case 11: spearIndex = 1; Show(spearButton, true); break;
+        case 42: spearIndex = 2; Show(spearButton, true); break;
+        case 62: Show(crowbarButton, true); Show(crowbarObject, true); break;
+        case 63: Show(rifleButton, true); Show(rifleObject, true); break;
+        case 81: Show(binocularButton, true); break;
+        case 32:
+            if (PrefsStore::GetInt("Torch") > 0) Show(torchObject, true);
+            break;
+        case 10: Show(glassObject, true); LookAtWaterWith(7.0f, false); break;
+        case 12: LookAtWaterWith(15.0f, true); break;
+        case 8: RawFood(key, 5.0f); break;
+        case 30: RawFood(key, 20.0f); break;
+        case 72: RawFood(key, 10.0f); break;
+        case 24: FoodAndDrink(key, 5.0f, 15.0f, "Drink"); break;
+        case 31: FoodAndDrink(key, 40.0f, 10.0f, "Eat"); break;
+        case 73:
+            if (PrefsStore::GetInt(key) > 0 && ps) {
+                if (ps->currentHungry < 90.0f || ps->currentThirst < 90.0f) {
+                    Take(key);
+                    ps->currentHungry += 40.0f;
+                    AudiosManager::Play("Eat");
+                } else {
+                    Post("Hungry");
+                }
+            }
+            break;
+        case 28:
+            Show(fishObject, true);
+            if (PrefsStore::GetInt(key) > 0 && ps) {
+                if (ps->currentHungry >= 90.0f) {
+                    Post("Hungry");
+                } else {
+                    Take(key);
+                    ps->currentHungry += 15.0f;
+                    AudiosManager::Play("Eat");
+                    ReportQuest(4);
+                }
+            }
+            break;
+        case 29:
+            if (PrefsStore::GetInt(key) > 0 && ps) {
+                if (ps->currentHungry < 90.0f) {
+                    Take(key);
+                    ps->currentHungry += 10.0f;
+                    AudiosManager::Play("Eat");
+                } else {
+                    Post("Hungry");
+                }
+            }
+            break;
+        case 55:
+            if (PrefsStore::GetInt(key) > 0 && ps) {
+                if (ps->currentHungry >= 90.0f) {
+                    Post("Hungry");
+                } else {
+                    Take(key);
+                    ps->currentHungry += 15.0f;
+                    AudiosManager::Play("Eat");
+                    ReportQuest(21);
+                }
+            }
+            break;
+        case 112:
+            if (PrefsStore::GetInt(key) > 0 && ps) {
+                if (ps->currentHungry < 90.0f) {
+                    Take(key);
+                    ps->currentHungry += 35.0f;
+                } else {
+                    Post("Hungry");
+                }
+                AudiosManager::Play("Eat");
+            }
+            break;
+        case 26:
+            if (PrefsStore::GetInt(key) > 0 && ps) {
+                if (ps->currentThirst >= 90.0f) {
+                    Post("Thirst");
+                } else {
+                    Exchange(10, "WaterBob", "WaterClear");
+                    ps->currentThirst += 40.0f;
+                    AudiosManager::Play("Drink");
+                    ReportQuest(5);
+                }
+            }
+            break;
+        case 111:
+            if (PrefsStore::GetInt(key) > 0 && ps) {
+                if (ps->currentThirst < 90.0f) {
+                    Take(key);
+                    ps->currentThirst += 35.0f;
+                    AudiosManager::Play("Drink");
+                } else {
+                    Post("Thirst");
+                    AudiosManager::Play("Rom");
+                }
+            }
+            break;
+        case 75:
+            if (PrefsStore::GetInt(key) > 0 && ps && ps->currentHealth < 85.0f) {
+                Take(key);
+                ps->currentHealth += 20.0f;
+                ps->ClearSplat();
+            }
+            break;
+        default:
+            if (BuildingIndexOf(id) >= 0) {
+                Show(hammerObject, true);
+                isBuilding = true;  // the element to place, BuildingIndexOf(id), is picked up by building
+            }
+            break;
+    }
+    dHandlerUpdate();
+}
+
+void Inventory::AddHook() {
+    if (ItemAvaliable(0)) {
+        Post("HaveOne");
+        return;
+    }
+    PrefsStore::SetInt("Hook", 1);
+    AddNewToItemsPanel(0, 1);
+}
+
+void Inventory::HammerClick() {
+    ResetButtons();
+    OpenCrafts();
+    Show(pausePanel, false);
+}
+
+void Inventory::Update() {
+    if (Shown(hookButton) || !isBuilding) {
+        Show(hammerButton, false);
+        isBuilding = false;
+    } else {
+        Show(hammerButton, true);
+    }
+    bool inWater = Swimming();
+    if (inWater && !checkWater) {
+        ResetButtons();
+        checkWater = true;
+    } else if (!inWater && checkWater) {
+        checkWater = false;
+    }
+}
+
+}  // namespace tb

@@ -1,0 +1,129 @@
+#include "platform/physics.h"
+#include "quests/dialogue_manager.h"
+#include "tests/items/inventory_fixture.h"
+
+namespace tb::testing {
+namespace {
+
+class ItemUseTest : public InventoryScene {
+protected:
+    // Puts item `id` in hotbar position 6 (the kit fills 1-5) with `count` held.
+    int Give(int id, int count) {
+        PrefsStore::SetInt(inventory->KeyOf(id), count);
+        EXPECT_TRUE(inventory->AddNewToItemsPanel(id, count));
+        return 6;
+    }
+    std::string LastPost() const { return MessageArray::message.empty() ? "" : MessageArray::message.back(); }
+};
+
+TEST_F(ItemUseTest, raw_shark_meat_is_eaten_with_a_hint_to_cook_it) {
+    Build(8, 4);
+    stats->currentHungry = 50;
+    int pos = Give(30, 2);
+    inventory->ItemPanelSelect(pos);
+    EXPECT_FLOAT_EQ(stats->currentHungry, 70.0f);
+    EXPECT_EQ(PrefsStore::GetInt("SharkMeat"), 1);
+    EXPECT_EQ(LastPost(), Localization::GetText("NeedCook"));
+}
+
+TEST_F(ItemUseTest, a_coconut_needs_hunger_or_thirst_below_90) {
+    Build(8, 4);
+    int pos = Give(24, 2);
+    stats->currentHungry = 95;
+    stats->currentThirst = 95;
+    inventory->ItemPanelSelect(pos);
+    EXPECT_EQ(PrefsStore::GetInt("Coconut"), 2);
+    EXPECT_EQ(LastPost(), Localization::GetText("Hungry"));
+    stats->currentThirst = 80;
+    inventory->ItemPanelSelect(pos);
+    EXPECT_EQ(PrefsStore::GetInt("Coconut"), 1);
+    Frames(1);  // the vitals clamp on the next frame
+    EXPECT_FLOAT_EQ(stats->currentHungry, 100.0f);
+    EXPECT_FLOAT_EQ(stats->currentThirst, 95.0f);
+}
+
+TEST_F(ItemUseTest, clean_water_gives_the_bottle_back_unless_there_is_nowhere_to_put_it) {
+    Build(7, 0);  // the kit fills 1-5, the water takes 6: nothing free afterwards
+    int pos = Give(26, 1);
+    stats->currentThirst = 40;
+    inventory->ItemPanelSelect(pos);
+    EXPECT_FLOAT_EQ(stats->currentThirst, 80.0f);  // drunk all the same
+    EXPECT_EQ(PrefsStore::GetInt("WaterClear"), 1);  // ...but the full bottle was not exchanged
+    EXPECT_FALSE(PrefsStore::HasKey("WaterBob"));
+
+    NewScene();
+    PrefsStore::DeleteAll();
+    Build(8, 4);
+    pos = Give(26, 1);
+    stats->currentThirst = 40;
+    inventory->ItemPanelSelect(pos);
+    EXPECT_EQ(PrefsStore::GetInt("WaterBob"), 1);
+    EXPECT_TRUE(inventory->ItemAvaliable(10));
+    inventory->dHandlerUpdate();
+    EXPECT_FALSE(inventory->ItemAvaliable(26));  // the last clean bottle is gone at the refresh
+}
+
+TEST_F(ItemUseTest, the_bottle_fills_only_when_the_camera_looks_at_the_sea) {
+    auto* physics = scene().AddSystem(CreatePhysicsWorld());
+    (void)physics;
+    Build(8, 4);
+    GameObject* cam = scene().CreateObject("Camera");
+    cam->transform().SetPosition({0, 1.6f, 0});
+    cam->transform().SetEulerAngles({60, 0, 0});  // looking down ahead
+    inventory->cam = cam;
+    int pos = Give(10, 1);
+    inventory->ItemPanelSelect(pos);
+    EXPECT_EQ(LastPost(), Localization::GetText("WaterLook"));  // nothing within 7 units
+
+    GameObject* floor = scene().CreateObject("Floor");
+    floor->AddComponent<BoxCollider>(Vec3{10, 0.2f, 10});
+    floor->SetLayer(9);
+    Frames(1);
+    MessageArray::message.clear();
+    inventory->ItemPanelSelect(pos);
+    EXPECT_TRUE(MessageArray::message.empty());  // a raft floor: nothing happens
+    EXPECT_EQ(PrefsStore::GetInt("WaterBob"), 1);
+
+    floor->SetTag("Water");
+    floor->SetLayer(4);
+    Frames(1);
+    inventory->ItemPanelSelect(pos);
+    EXPECT_EQ(PrefsStore::GetInt("WaterSea"), 1);
+    EXPECT_EQ(PrefsStore::GetInt("WaterBob"), 0);
+}
+
+TEST_F(ItemUseTest, a_structure_piece_puts_the_hook_away_and_shows_the_hammer_button_next_frame) {
+    Build(8, 4);
+    inventory->hookButton = scene().CreateObject("HookButton", nullptr, false);
+    inventory->hammerButton = scene().CreateObject("HammerButton", nullptr, false);
+    int hookPos = Give(0, 1);
+    inventory->ItemPanelSelect(hookPos);
+    EXPECT_TRUE(inventory->hookButton->activeSelf());
+    PrefsStore::SetInt("FloorMetal", 1);
+    ASSERT_TRUE(inventory->AddNewToItemsPanel(92, 1));
+    inventory->ItemPanelSelect(7);
+    EXPECT_FALSE(inventory->hookButton->activeSelf());
+    EXPECT_TRUE(Inventory::isBuilding);
+    EXPECT_EQ(Inventory::BuildingIndexOf(92), 55);
+    EXPECT_FALSE(inventory->hammerButton->activeSelf());
+    Frames(1);
+    EXPECT_TRUE(inventory->hammerButton->activeSelf());
+}
+
+TEST_F(ItemUseTest, eating_cooked_fish_reports_its_quest) {
+    DialogueManager::ResetStatics();
+    PrefsStore::SetInt("Quest", 4);
+    PrefsStore::SetInt("QuestProgress", 4);
+    auto* dm = scene().CreateObject("Dialogue")->AddConfigured<DialogueManager>(
+        [](DialogueManager& d) { d.questsList.resize(28); });
+    Build(8, 4);
+    int pos = Give(28, 1);
+    stats->currentHungry = 50;
+    inventory->ItemPanelSelect(pos);
+    EXPECT_EQ(dm->QuestProgress(), 5);
+    EXPECT_FLOAT_EQ(stats->currentHungry, 65.0f);
+    DialogueManager::ResetStatics();
+}
+
+}  // namespace
+}  // namespace tb::testing
