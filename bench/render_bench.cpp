@@ -31,11 +31,18 @@ int main(int argc, char** argv) {
         else if (a == "--quality") tb::QualitySettings::SetQualityLevel(std::atoi(argv[i + 1]));
     }
     // Two cores for this process and every thread it starts (llvmpipe's rasteriser threads included).
-    cpu_set_t set;
+    // The first C of the cores this process may use, so `taskset` can point it at idle ones.
+    cpu_set_t allowed, set;
     CPU_ZERO(&set);
-    for (int c = 0; c < cores; ++c) CPU_SET(c, &set);
-    sched_setaffinity(0, sizeof set, &set);
-    setenv("LP_NUM_THREADS", std::to_string(cores).c_str(), 1);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) CPU_ZERO(&allowed);
+    int picked = 0;
+    for (int c = 0; c < CPU_SETSIZE && picked < cores; ++c)
+        if (CPU_ISSET(c, &allowed)) {
+            CPU_SET(c, &set);
+            ++picked;
+        }
+    if (picked > 0) sched_setaffinity(0, sizeof set, &set);
+    setenv("LP_NUM_THREADS", std::to_string(cores).c_str(), 0);
 
     tb::testing::XvfbDisplay xvfb;
     std::string err;

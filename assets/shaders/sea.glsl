@@ -19,6 +19,7 @@ out vec3 v_World;
 out float v_Fade;
 out vec2 v_Slope;
 out vec4 v_Fog;   // rgb: fog colour, a: fog amount (both smooth: per vertex)
+out vec3 v_Far;   // x: ripple mip level, y: ripple strength, z: fresnel lift with distance
 
 // Swell height and slope at a swell coordinate: integer wave vectors keep it periodic in uv.
 vec3 swell(vec2 uv) {
@@ -49,6 +50,11 @@ void main() {
     vec3 fd = toV / max(vd, 1e-4);
     fd.y = max(fd.y, 0.002);
     v_Fog = vec4(tb_FogColor.a > 0.5 ? tbSky(normalize(fd)) : tb_FogColor.rgb, tb_FogParams.x > 0.5 ? tbFogFactor(vd) : 0.0);
+    // Terms that change slowly over the water are taken per vertex: per pixel they cost a software
+    // rasteriser a logarithm and two smoothsteps for nothing visible.
+    float vy = max(abs(toV.y) / max(vd, 1e-4), 0.02);
+    v_Far = vec3(log2(max(vd * _WaveScale4.x * 256.0 * 1.2 / (tb_ScreenSize.y * vy), 1.0)),
+                 mix(0.22, 0.05, smoothstep(20.0, 400.0, vd)), smoothstep(200.0, 2000.0, vd) * 0.6);
     gl_Position = tb_ViewProj * vec4(wp, 1.0);
     // The sea reaches the horizon whatever the far plane: keep it inside the depth range.
     gl_Position.z = min(gl_Position.z, gl_Position.w * 0.999999);
@@ -60,6 +66,7 @@ in vec3 v_World;
 in float v_Fade;
 in vec2 v_Slope;
 in vec4 v_Fog;
+in vec3 v_Far;
 out vec4 o_Color;
 
 void main() {
@@ -69,20 +76,19 @@ void main() {
 
     vec2 g = v_Slope;
     vec2 uvRipple = v_World.xz * _WaveScale4.xy + _WaveOffset.xy;
-    // Mip levels from distance and grazing angle: cheaper than derivatives on a software rasteriser.
-    float lod = log2(max(dist * _WaveScale4.x * 256.0 * 1.2 / (tb_ScreenSize.y * max(abs(v.y), 0.02)), 1.0));
-    vec4 n1 = textureLod(tb_Noise, uvRipple, lod);
-    float detail = mix(0.22, 0.05, smoothstep(20.0, 400.0, dist));
-    g += (n1.gb - 0.5) * detail;
+    vec4 n1 = textureLod(tb_Noise, uvRipple, v_Far.x);
+    g += (n1.gb - 0.5) * v_Far.y;
 
     vec3 n = normalize(vec3(-g.x, 1.0, -g.y));
 
-    float ndv = max(dot(n, v), 0.0);
-    float fresnel = 0.02 + 0.98 * pow(1.0 - ndv, 5.0);
-    fresnel = mix(fresnel, 1.0, smoothstep(200.0, 2000.0, dist) * 0.6);
+    // Schlick's fresnel with the fifth power as products (pow costs a logarithm and an exponential).
+    float k = 1.0 - max(dot(n, v), 0.0);
+    float k2 = k * k;
+    float fresnel = 0.02 + 0.98 * k2 * k2 * k;
+    fresnel = mix(fresnel, 1.0, v_Far.z);
     vec3 r = reflect(-v, n);
     r.y = abs(r.y) + 0.01;
-    vec3 sky = tbSky(normalize(r));
+    vec3 sky = tbSky(r);
 
     vec3 light = tb_AmbientSky * 0.9 + (tb_LightColor0 * max(-tb_LightDir0.y, 0.0) +
                  tb_LightColor1 * max(-tb_LightDir1.y, 0.0)) * 0.45;
@@ -94,12 +100,15 @@ void main() {
 
     vec3 col = mix(body, sky, fresnel);
 
-    // Glints: a tight highlight plus a broad sheen, from one logarithm per light.
-    float l0 = log2(max(dot(r, -tb_LightDir0), 1e-4));
-    col += tb_LightColor0 * (exp2(l0 * 900.0) * 6.0 + exp2(l0 * 60.0) * 0.25) * step(0.0, -tb_LightDir0.y);
+    // Glints: a broad sheen s and a tight highlight s^15 from one exponential per light, with
+    // cos^n ~ exp(n (cos - 1)) near the highlight (|r| is a little over 1: clamp the cosine).
+    float s0 = exp2(min(dot(r, -tb_LightDir0) - 1.0, 0.0) * 86.56);   // 60 / ln 2
+    float s0_2 = s0 * s0, s0_4 = s0_2 * s0_2, s0_8 = s0_4 * s0_4;
+    col += tb_LightColor0 * (s0_8 * s0_4 * s0_2 * s0 * 6.0 + s0 * 0.25) * step(0.0, -tb_LightDir0.y);
 #ifdef TB_LIGHT1
-    float l1 = log2(max(dot(r, -tb_LightDir1), 1e-4));
-    col += tb_LightColor1 * (exp2(l1 * 600.0) * 3.0 + exp2(l1 * 40.0) * 0.15) * step(0.0, -tb_LightDir1.y);
+    float s1 = exp2(min(dot(r, -tb_LightDir1) - 1.0, 0.0) * 57.71);   // 40 / ln 2
+    float s1_2 = s1 * s1, s1_4 = s1_2 * s1_2, s1_8 = s1_4 * s1_4;
+    col += tb_LightColor1 * (s1_8 * s1_4 * s1_2 * s1 * 3.0 + s1 * 0.15) * step(0.0, -tb_LightDir1.y);
 #endif
 
 #if defined(TB_DEPTH_TEXTURE) && defined(_SEA_FOAM)

@@ -1,8 +1,10 @@
-// The sky: atmospheric scattering (Rayleigh and Mie) from the sky manager's properties, night glow, and
-// in the full-screen pass the sun disc, the moon with its corona and the stars.
-// SKY_LUT builds the low-resolution direction look-up (shared with fog and sea reflections); without it the
-// pass draws the sky behind the scene at full resolution. The renderer compiles out the sun (SKY_NO_SUN) or
-// the night (SKY_NO_NIGHT) when they cannot show: a software rasteriser pays for every branch.
+// The sky: atmospheric scattering (Rayleigh and Mie) from the sky manager's properties, night glow, the sun
+// disc, the moon with its corona and the stars.
+// SKY_LUT builds the low-resolution direction look-up (shared with fog and sea reflections). Without a pass
+// define the dome behind the scene takes its colour per vertex. The small bright things are drawn over it
+// only where they are: SKY_SUN and SKY_MOON as quads round the sun and the moon, SKY_STARS as points. A
+// software rasteriser runs every branch of a shader for every pixel, so per-pixel work over the whole sky
+// costs it dearly. The renderer compiles out the night glow (SKY_NO_NIGHT) when it cannot show.
 #include "common.glsl"
 
 uniform vec3 _SunDir = vec3(0.321, 0.766, -0.557);
@@ -22,8 +24,6 @@ uniform float _MoonSize = 0.15;
 uniform vec2 _colorCorrection = vec2(1.0);
 uniform mat4 rotationMatrix = mat4(1.0);
 uniform float _OuterSpaceIntensity = 0.25;
-uniform float tb_StarDensity;
-uniform float tb_PixelAngle;   // radians per pixel at the centre
 uniform int tb_CubeFace;        // the look-up face being drawn
 
 // Optical path through the atmosphere (km) for an elevation, with an air-mass approximation.
@@ -35,26 +35,67 @@ vec2 pathLengths(float y) {
 }
 
 #ifdef VERTEX
-#ifdef SKY_LUT
+#if defined(SKY_LUT)
 out vec2 v_Uv;
 void main() {
     vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);
     v_Uv = p;
     gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
 }
+#elif defined(SKY_SUN) || defined(SKY_MOON)
+// Six vertices: a quad facing the camera's centre round `centre`, `halfAngle` radians from it to the edges.
+out vec3 v_Dir;
+out vec3 v_Fex;
+void sprite(vec3 centre, float halfAngle) {
+    const vec2 corners[6] = vec2[6](vec2(-1.0, -1.0), vec2(1.0, -1.0), vec2(1.0, 1.0), vec2(-1.0, -1.0), vec2(1.0, 1.0), vec2(-1.0, 1.0));
+    vec2 corner = corners[gl_VertexID % 6];
+    vec3 side = normalize(abs(centre.y) < 0.99 ? cross(centre, vec3(0.0, 1.0, 0.0)) : vec3(1.0, 0.0, 0.0));
+    vec3 up = cross(side, centre);
+    vec3 d = centre + (corner.x * side + corner.y * up) * tan(min(halfAngle, 1.2));
+    v_Dir = d;
+    gl_Position = (tb_ViewProjSky * vec4(d, 1.0)).xyww;
+}
+void main() {
+#ifdef SKY_SUN
+    vec3 c = normalize(_SunDir);
+    vec2 s = pathLengths(c.y);
+    v_Fex = exp(-(_betaR * s.x + _mieConst * 4.0 * s.y));
+    sprite(c, 0.3 / max(_SunSize, 1.0) * 1.6);
+#else
+    v_Fex = vec3(1.0);
+    // The corona's reach: where it falls below a step of an 8-bit channel.
+    vec3 inner = _MoonInnerCorona.rgb * 0.6;
+    float glow = max(max(inner.r, inner.g), inner.b);
+    float off = log(max(glow, 0.002) / 0.002) / max(_MoonInnerCorona.w, 1.0);
+    float reach = acos(clamp(1.0 - off, -1.0, 1.0));
+    sprite(normalize(transpose(mat3(_Moon_wtl)) * vec3(0.0, 0.0, -1.0)), max(reach, _MoonSize * 0.16 * 1.1));
+#endif
+}
+#elif defined(SKY_STARS)
+// A point per star: direction, brightness and a phase for the twinkle, tint.
+layout(location = 0) in vec3 a_Position;
+layout(location = 1) in vec2 a_Star;
+layout(location = 2) in vec3 a_Tint;
+out vec3 v_Color;
+void main() {
+    vec3 d = transpose(mat3(rotationMatrix)) * a_Position;
+    float night = clamp(_SkyMultiplier.z, 0.0, 1.0) * smoothstep(0.0, 0.25, d.y);
+    float tw = 0.75 + 0.25 * abs(fract(a_Star.y * 13.7 + tb_Time.y * 0.4) * 2.0 - 1.0);
+    v_Color = a_Tint * a_Star.x * tw * night * _OuterSpaceIntensity * 4.0;
+    gl_Position = (tb_ViewProjSky * vec4(d, 1.0)).xyww;
+    // None behind the moon's disc, none below the horizon.
+    float facing = -(mat3(_Moon_wtl) * d).z;
+    if (d.y <= 0.0 || facing > cos(_MoonSize * 0.16) || night <= 0.0) gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
+    gl_PointSize = 3.0;
+}
 #else
 layout(location = 0) in vec3 a_Position;
-out vec3 v_Dir;
 out vec3 v_Sky;
-out vec3 v_Fex;
 void main() {
-    v_Dir = a_Position;
     vec3 d = normalize(a_Position);
     v_Sky = tbSky(d);
-    // Smooth terms per vertex: the sun's colour through the air along this direction, the moon's wide glow.
-    vec2 s = pathLengths(d.y);
-    v_Fex = exp(-(_betaR * s.x + _mieConst * 4.0 * s.y));
 #if !defined(NIGHTSKY_OFF) && !defined(SKY_NO_NIGHT)
+    // The moon's wide glow is smooth: per vertex.
     float off = 1.0 + (mat3(_Moon_wtl) * d).z;
     v_Sky += _MoonOuterCorona.rgb * exp(-_MoonOuterCorona.w * off) * smoothstep(-0.01, 0.08, d.y);
 #endif
@@ -64,12 +105,15 @@ void main() {
 #endif
 
 #ifdef FRAGMENT
-#ifdef SKY_LUT
+#if defined(SKY_LUT)
 in vec2 v_Uv;
-#else
+#elif defined(SKY_SUN) || defined(SKY_MOON)
 in vec3 v_Dir;
-in vec3 v_Sky;
 in vec3 v_Fex;
+#elif defined(SKY_STARS)
+in vec3 v_Color;
+#else
+in vec3 v_Sky;
 #endif
 out vec4 o_Color;
 
@@ -128,36 +172,6 @@ vec3 scatter(vec3 d) {
     return c;
 }
 
-float hash13(vec3 p) {
-    p = fract(p * 0.1031);
-    p += dot(p, p.zyx + 31.32);
-    return fract((p.x + p.y) * p.z);
-}
-vec3 hash33(vec3 p) {
-    p = fract(p * vec3(0.1031, 0.1030, 0.0973));
-    p += dot(p, p.yxz + 33.33);
-    return fract((p.xxy + p.yxx) * p.zyx);
-}
-
-vec3 stars(vec3 d, float night) {
-    vec3 sd = mat3(rotationMatrix) * d;
-    float scale = tb_StarDensity;
-    vec3 p = sd * scale;
-    vec3 cell = floor(p);
-    float pick = hash13(cell);
-    if (pick > 0.14) return vec3(0.0);
-    vec3 at = cell + 0.25 + 0.5 * hash33(cell);
-    // Distance from the star in pixels, so stars stay sharp points at any resolution.
-    float pixelAngle = tb_PixelAngle;
-    float dist = length(p - at) / scale / max(pixelAngle, 1e-5);
-    float f = fract(pick * 7.13);
-    f *= f;
-    float b = f * f * f * 2.5 + 0.12;
-    float tw = 0.75 + 0.25 * abs(fract(pick * 13.7 + tb_Time.y * 0.4) * 2.0 - 1.0);
-    vec3 tint = mix(vec3(0.75, 0.85, 1.0), vec3(1.0, 0.9, 0.75), fract(pick * 23.1));
-    return tint * b * tw * exp(-dist * dist * 1.6) * night * _OuterSpaceIntensity * 4.0;
-}
-
 void main() {
 #ifdef SKY_LUT
     // The direction OpenGL samples at this texel of this cube face.
@@ -171,53 +185,42 @@ void main() {
     else d = vec3(-sc, -tc, -1.0);
     d = normalize(d);
     o_Color = vec4(correct(tonemap(scatter(d))), 1.0);
-#else
+#elif defined(SKY_SUN)
     vec3 d = normalize(v_Dir);
-    vec3 c = v_Sky;
-    vec3 add = vec3(0.0);
-
-    vec3 sunDir = normalize(_SunDir);
-    float cosT = dot(d, sunDir);
     float radius = 0.3 / max(_SunSize, 1.0);
-#ifndef SKY_NO_SUN
-    {
-        float disc = smoothstep(cos(radius * 1.25), cos(radius), cosT);
-        float sunUp = smoothstep(-0.02, 0.01, d.y) * clamp(_SkyMultiplier.y, 0.0, 1.0);
-        add += disc * sunUp * v_Fex * vec3(1.0, 0.95, 0.85) * 12.0;
-    }
-#endif
-
-#if !defined(NIGHTSKY_OFF) && !defined(SKY_NO_NIGHT)
+    float disc = smoothstep(cos(radius * 1.25), cos(radius), dot(d, normalize(_SunDir)));
+    float sunUp = smoothstep(-0.02, 0.01, d.y) * clamp(_SkyMultiplier.y, 0.0, 1.0);
+    vec3 add = disc * sunUp * v_Fex * vec3(1.0, 0.95, 0.85) * 12.0;
+    // Cheap tone curve for the small bright things; added to the sky behind.
+    o_Color = vec4(add / (1.0 + add), 0.0);
+#elif defined(SKY_MOON)
+    // Blended as colour + behind x (1 - alpha): the disc covers the sky, the corona adds to it.
+    vec3 d = normalize(v_Dir);
     float night = clamp(_SkyMultiplier.z, 0.0, 1.0);
     float aboveHorizon = smoothstep(-0.01, 0.08, d.y);
     vec3 ld = mat3(_Moon_wtl) * d;          // the moon sits along the light's -z
     float facing = -ld.z;
     float moonR = _MoonSize * 0.16;
-    bool onMoon = false;
-    if (facing > cos(moonR * 1.05)) {
-        vec2 q = ld.xy / facing / moonR;
-        float r2 = dot(q, q);
-        if (r2 < 1.0) {
-            onMoon = true;
-            vec3 sn = vec3(q, sqrt(1.0 - r2));
-            vec3 sunLocal = normalize(mat3(_Moon_wtl) * sunDir);
-            float lit = clamp(dot(sn, sunLocal) * 4.0 + 0.6, 0.08, 1.0);
-            float maria = sin(q.x * 4.1 + 1.3) * sin(q.y * 3.3 - q.x * 1.7) + 0.5 * sin(q.y * 7.9 + q.x * 5.3);
-            float shade = mix(0.74, 1.04, smoothstep(-0.4, 0.6, maria));
-            float edge = smoothstep(1.0, 0.9, r2);
-            vec3 moon = vec3(0.98, 0.97, 0.92) * lit * shade * edge * 1.6;
-            c = mix(c, moon, clamp(length(moon), 0.0, 1.0) * mix(0.25, 1.0, night) * aboveHorizon);
-        }
-    }
-    if (night > 0.001) {
-        float off = 1.0 - facing;
-        add += _MoonInnerCorona.rgb * exp(-_MoonInnerCorona.w * off) * 0.6 * aboveHorizon;
-        if (!onMoon && d.y > 0.0) add += stars(d, night * smoothstep(0.0, 0.25, d.y));
-    }
-#endif
-    // Cheap tone curve for the small bright things (sun disc, moon glow, stars).
-    c += add / (1.0 + add);
-    o_Color = vec4(c, 1.0);
+    vec2 q = ld.xy / max(facing, 1e-3) / moonR;
+    float r2 = dot(q, q);
+    vec3 sn = vec3(q, sqrt(max(1.0 - r2, 0.0)));
+    vec3 sunLocal = normalize(mat3(_Moon_wtl) * normalize(_SunDir));
+    float lit = clamp(dot(sn, sunLocal) * 4.0 + 0.6, 0.08, 1.0);
+    float maria = sin(q.x * 4.1 + 1.3) * sin(q.y * 3.3 - q.x * 1.7) + 0.5 * sin(q.y * 7.9 + q.x * 5.3);
+    float shade = mix(0.74, 1.04, smoothstep(-0.4, 0.6, maria));
+    float edge = smoothstep(1.0, 0.9, r2);
+    vec3 moon = vec3(0.98, 0.97, 0.92) * lit * shade * edge * 1.6;
+    float cover = r2 < 1.0 && facing > 0.0 ? clamp(length(moon), 0.0, 1.0) * mix(0.25, 1.0, night) * aboveHorizon : 0.0;
+    vec3 add = _MoonInnerCorona.rgb * exp(-_MoonInnerCorona.w * (1.0 - facing)) * 0.6 * aboveHorizon;
+    add *= step(0.001, night);
+    o_Color = vec4(moon * cover + add / (1.0 + add), cover);
+#elif defined(SKY_STARS)
+    // A sharp point whatever the resolution: brightness falls off over about a pixel from the centre.
+    vec2 q = (gl_PointCoord - 0.5) * 3.0;
+    vec3 add = v_Color * exp(-dot(q, q) * 1.6);
+    o_Color = vec4(add / (1.0 + add), 0.0);
+#else
+    o_Color = vec4(v_Sky, 1.0);
 #endif
 }
 #endif

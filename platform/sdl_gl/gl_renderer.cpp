@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kLutSize = 32;  // texels per cube face edge: 2.8 degrees each
 constexpr int kNoiseSize = 256;
+constexpr int kStars = 2800;
 constexpr int kFloatsPerVertex = 14;  // position 3, normal 3, uv 2, colour 4, uv2 2
 
 void SetupMeshLayout() {
@@ -109,10 +110,10 @@ Renderer::~Renderer() {
     GLuint fbos[] = {lutFbo_, sceneFbo_, depthFbo_};
     glDeleteFramebuffers(3, fbos);
     glDeleteRenderbuffers(1, &sceneDepth_);
-    GLuint vaos[] = {emptyVao_, lineVao_, uiVao_};
-    glDeleteVertexArrays(3, vaos);
-    GLuint bufs[] = {lineVbo_, uiVbo_, uiIbo_};
-    glDeleteBuffers(3, bufs);
+    GLuint vaos[] = {emptyVao_, lineVao_, uiVao_, starVao_};
+    glDeleteVertexArrays(4, vaos);
+    GLuint bufs[] = {lineVbo_, uiVbo_, uiIbo_, starVbo_};
+    glDeleteBuffers(4, bufs);
 }
 
 bool Renderer::Init(std::string& error) {
@@ -200,12 +201,53 @@ bool Renderer::Init(std::string& error) {
             error = std::string("shader ") + s + " does not compile";
             return false;
         }
-    if (!shaders_.Get(shaders::kSky, {"SKY_HDR_OFF"}, "SKY_LUT") || !shaders_.Get(shaders::kSky, {"SKY_HDR_OFF"}) ||
-        !shaders_.Get("Tideborne/UI", {})) {
-        error = "the sky or interface shader does not compile";
+    for (const char* pass : {"SKY_LUT", "", "SKY_NO_NIGHT", "SKY_SUN", "SKY_MOON", "SKY_STARS"})
+        if (!shaders_.Get(shaders::kSky, {"SKY_HDR_OFF"}, pass)) {
+            error = std::string("the sky shader does not compile (") + pass + ")";
+            return false;
+        }
+    if (!shaders_.Get("Tideborne/UI", {})) {
+        error = "the interface shader does not compile";
         return false;
     }
+    BuildStars();
     return true;
+}
+
+void Renderer::BuildStars() {
+    // Fixed points on the sphere, most faint, a few bright, white to a little blue or warm.
+    std::vector<float> data;
+    data.reserve(static_cast<size_t>(kStars) * 8);
+    auto hash = [](uint32_t i, uint32_t k) {
+        uint32_t h = i * 2654435761u ^ k * 2246822519u;
+        h = (h ^ (h >> 15)) * 2246822519u;
+        h = (h ^ (h >> 13)) * 3266489917u;
+        return static_cast<float>((h ^ (h >> 16)) & 0xffffffu) / 16777216.0f;
+    };
+    for (uint32_t i = 0; i < static_cast<uint32_t>(kStars); ++i) {
+        float z = hash(i, 1) * 2.0f - 1.0f, a = hash(i, 2) * 2.0f * math::kPi, ring = std::sqrt(1.0f - z * z);
+        float f = hash(i, 3);
+        f *= f;
+        float brightness = (f * f * f * 2.5f + 0.12f) * (0.45f + 0.7f * hash(i, 6));
+        float warm = hash(i, 4);
+        Vec3 tint = glm::mix(Vec3{0.75f, 0.85f, 1.0f}, Vec3{1.0f, 0.9f, 0.75f}, warm);
+        const float v[8] = {ring * std::cos(a), z, ring * std::sin(a), brightness, hash(i, 5), tint.x, tint.y, tint.z};
+        data.insert(data.end(), v, v + 8);
+    }
+    glGenVertexArrays(1, &starVao_);
+    glGenBuffers(1, &starVbo_);
+    glBindVertexArray(starVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, starVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+    const GLsizei stride = 8 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(5 * sizeof(float)));
+    glBindVertexArray(0);
+    starCount_ = kStars;
 }
 
 void Renderer::QueueDraw(std::shared_ptr<Mesh> mesh, const Mat4& matrix, std::shared_ptr<Material> material,
@@ -329,8 +371,6 @@ bool Renderer::Bind(Program* p, const Pass& pass) {
     SetVec4(p, "tb_Time", {t / 20.0f, t, t * 2.0f, t * 3.0f});
     SetVec4(p, "tb_ScreenSize", {static_cast<float>(pass.vw), static_cast<float>(pass.vh), 1.0f / pass.vw, 1.0f / pass.vh});
     SetVec4(p, "tb_ClipPlanes", {pass.nearP, pass.farP, 0.0f, 0.0f});
-    SetFloat(p, "tb_PixelAngle", pass.pixelAngle);
-    SetFloat(p, "tb_StarDensity", 40.0f + 12.0f * QualitySettings::GetQualityLevel());
     SetVec3(p, "tb_SunDir", sunDir_);
     SetVec3(p, "tb_LightDir0", lightDir_[0]);
     SetVec3(p, "tb_LightColor0", lightColor_[0]);
@@ -449,8 +489,8 @@ void Renderer::DrawSky(const Pass& pass) {
     const auto& sky = RenderSettings::skybox;
     if (!hasSky_ || !sky) return;
     Vec4 mult = sky->HasProperty("_SkyMultiplier") ? sky->GetVector("_SkyMultiplier") : Vec4{1, 4, 0, 0};
-    const char* variant = mult.z <= 0.0005f ? "SKY_NO_NIGHT" : (mult.y <= 0.0f ? "SKY_NO_SUN" : "");
-    Program* p = shaders_.Get(shaders::kSky, sky->keywords(), variant);
+    const bool night = mult.z > 0.0005f && !sky->IsKeywordEnabled("NIGHTSKY_OFF");
+    Program* p = shaders_.Get(shaders::kSky, sky->keywords(), night ? "" : "SKY_NO_NIGHT");
     if (!Bind(p, pass)) return;
     ApplyMaterial(p, *sky);
     glDepthMask(GL_FALSE);
@@ -460,6 +500,25 @@ void Renderer::DrawSky(const Pass& pass) {
     const GpuMesh* dome = Upload(skyDome_);
     glBindVertexArray(dome->vao);
     glDrawElements(GL_TRIANGLES, dome->count, GL_UNSIGNED_INT, nullptr);
+
+    // The sun, the stars and the moon over it, each only where it shows.
+    glEnable(GL_BLEND);
+    auto sprite = [&](const char* pass_, GLenum dstFactor, GLuint vao, GLenum mode, GLsizei count) {
+        Program* sp = shaders_.Get(shaders::kSky, sky->keywords(), pass_);
+        if (!Bind(sp, pass)) return;
+        ApplyMaterial(sp, *sky);
+        glBlendFunc(GL_ONE, dstFactor);
+        glBindVertexArray(vao);
+        glDrawArrays(mode, 0, count);
+    };
+    if (mult.y > 0.0f) sprite("SKY_SUN", GL_ONE, emptyVao_, GL_TRIANGLES, 6);
+    if (night) {
+        glEnable(GL_PROGRAM_POINT_SIZE);
+        sprite("SKY_STARS", GL_ONE, starVao_, GL_POINTS, starCount_);
+        glDisable(GL_PROGRAM_POINT_SIZE);
+        sprite("SKY_MOON", GL_ONE_MINUS_SRC_ALPHA, emptyVao_, GL_TRIANGLES, 6);
+    }
+    glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
 }
 

@@ -73,6 +73,7 @@ private:
     void ApplyMaterial(Program* p, const Material& m);
     void DrawItem(const Item& it, const Pass& pass);
     void DrawSky(const Pass& pass);
+    void BuildStars();
     void DrawLines(const Scene& scene, const Camera& cam, const Pass& pass);
     void DrawUi(UiDrawSource* ui, int w, int h);
     void CollectLights(const Scene& scene);
@@ -92,6 +93,8 @@ private:
     int targetW_ = 0, targetH_ = 0, targetMsaa_ = -1;
     GLuint lineVao_ = 0, lineVbo_ = 0;
     GLuint uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
+    GLuint starVao_ = 0, starVbo_ = 0;
+    GLsizei starCount_ = 0;
 
     uint64_t passStamp_ = 0;
     long frame_ = 0;
