@@ -7,6 +7,7 @@
 #include "core/scene.h"
 #include "feedback/audios_manager.h"
 #include "feedback/camera_shake.h"
+#include "game/crafting_assembly.h"
 #include "game/desktop_controls.h"
 #include "items/drag_handler.h"
 #include "items/inventory.h"
@@ -236,7 +237,7 @@ void BuildItemsAndFeedback(Scene& scene, const ItemCatalogue& catalogue) {
 
     // The crafting window (its recipe list arrives with crafting): the hammer opens it, the cross closes it.
     Image* crafts = ui::CreateImage(panels, "CraftsPanel", Color{0.06f, 0.1f, 0.15f, 0.88f}, rounded);
-    ui::Rect(crafts->gameObject()).Place({0.5f, 0.55f}, {0, 0}, {880, 520});
+    ui::Rect(crafts->gameObject()).Place({0.5f, 0.55f}, {0, 0}, {860, 540});
     Text* craftsTitle = Label(&crafts->gameObject(), "Title", "Crafts", 34, TextAnchor::MiddleCenter);
     ui::Rect(craftsTitle->gameObject()).Place({0.5f, 1}, {0, -14}, {400, 50});
     Button* closeCrafts = IconButton(scene, &crafts->gameObject(), "CloseCrafts", closeIcon);
@@ -248,6 +249,7 @@ void BuildItemsAndFeedback(Scene& scene, const ItemCatalogue& catalogue) {
     gc->SetTag("GameController");
     auto* crafting = gc->AddComponent<Crafting>();
     for (Slot* s : gridSlots) crafting->slots.emplace_back(s);
+    BuildCraftingWindow(scene, catalogue, &crafts->gameObject(), *crafting);
     auto* inventory = gc->AddComponent<Inventory>();
     inventory->itemPanel = hotbar;
     inventory->slotsPanel = grid;

@@ -3,7 +3,7 @@
 pkg_check_modules(TB_UI_DEPS REQUIRED IMPORTED_TARGET freetype2 harfbuzz fontconfig)
 add_library(tb_ui STATIC
   platform/ui/atlas.cpp platform/ui/font_engine.cpp platform/ui/pictures.cpp platform/ui/rect_transform.cpp
-  platform/ui/graphics.cpp platform/ui/controls.cpp platform/ui/ui_system.cpp)
+  platform/ui/graphics.cpp platform/ui/controls.cpp platform/ui/ui_system.cpp platform/ui/scroll_rect.cpp)
 target_link_libraries(tb_ui PUBLIC tb_core PRIVATE PkgConfig::TB_UI_DEPS)
 set_property(GLOBAL APPEND PROPERTY TB_GAME_LIBS tb_ui)
 

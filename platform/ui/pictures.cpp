@@ -18,24 +18,36 @@ public:
 
     /// Paints `c` where `inside(x, y)` holds; x, y in pixels from the top-left corner.
     void Fill(const std::function<bool(float, float)>& inside, Color c) {
-        for (int y = 0; y < h_; ++y)
-            for (int x = 0; x < w_; ++x) {
-                int n = 0;
-                for (int sy = 0; sy < 4; ++sy)
-                    for (int sx = 0; sx < 4; ++sx)
-                        if (inside(x + (sx + 0.5f) / 4.0f, y + (sy + 0.5f) / 4.0f)) ++n;
-                if (n) Blend(x, y, c, n / 16.0f);
-            }
+        Coverage(inside, [&](int x, int y, int n) { Blend(x, y, c, n / 16.0f); });
     }
     /// Paints a colour per pixel (gradients), weighted by coverage.
     void FillShaded(const std::function<bool(float, float)>& inside, const std::function<Color(float, float)>& col) {
+        Coverage(inside, [&](int x, int y, int n) { Blend(x, y, col(x + 0.5f, y + 0.5f), n / 16.0f); });
+    }
+    /// Calls `paint(x, y, samples)` for every pixel the shape covers (1..16 of 16 samples). Pixels whose four
+    /// corners and centre agree are taken as wholly in or out; only edge pixels are supersampled.
+    template <class Paint>
+    void Coverage(const std::function<bool(float, float)>& inside, Paint&& paint) {
+        std::vector<uint8_t> corner(size_t(w_ + 1) * size_t(h_ + 1));
+        for (int y = 0; y <= h_; ++y)
+            for (int x = 0; x <= w_; ++x) corner[size_t(y) * size_t(w_ + 1) + size_t(x)] = inside(float(x), float(y));
         for (int y = 0; y < h_; ++y)
             for (int x = 0; x < w_; ++x) {
-                int n = 0;
-                for (int sy = 0; sy < 4; ++sy)
-                    for (int sx = 0; sx < 4; ++sx)
-                        if (inside(x + (sx + 0.5f) / 4.0f, y + (sy + 0.5f) / 4.0f)) ++n;
-                if (n) Blend(x, y, col(x + 0.5f, y + 0.5f), n / 16.0f);
+                const size_t i = size_t(y) * size_t(w_ + 1) + size_t(x);
+                int corners = corner[i] + corner[i + 1] + corner[i + size_t(w_ + 1)] + corner[i + size_t(w_ + 2)];
+                bool centre = inside(x + 0.5f, y + 0.5f);
+                int n;
+                if (corners == 4 && centre)
+                    n = 16;
+                else if (corners == 0 && !centre)
+                    n = 0;
+                else {
+                    n = 0;
+                    for (int sy = 0; sy < 4; ++sy)
+                        for (int sx = 0; sx < 4; ++sx)
+                            if (inside(x + (sx + 0.5f) / 4.0f, y + (sy + 0.5f) / 4.0f)) ++n;
+                }
+                if (n) paint(x, y, n);
             }
     }
     void Blend(int x, int y, Color c, float cov) {

@@ -1,0 +1,159 @@
+#include "building/crafting.h"
+#include "items/resource_update.h"
+#include "quests/dialogue_manager.h"
+#include "tests/items/inventory_fixture.h"
+
+namespace tb::testing {
+namespace {
+
+class CraftingTest : public InventoryScene {
+protected:
+    static CraftItem Recipe(const char* tag, int id, int wood = 0, int ropes = 0) {
+        CraftItem r;
+        r.name = tag;
+        r.prefsTag = tag;
+        r.inventoryID = id;
+        r.woodCount = wood;
+        r.ropesCount = ropes;
+        return r;
+    }
+    // An entry template with the five children the window expects, and a cost icon.
+    void Templates() {
+        GameObject* e = scene().CreateTemplate("UI/TestEntry", "Entry");
+        ui::Rect(*e).SetSizeDelta({300, 20});
+        ui::CreateImage(e, "Picture", Color::White());
+        ui::CreateText(e, "Name", "", 20);
+        ui::CreateObject(scene(), "Costs", e);
+        Button* create = ui::CreateButton(e, "Create", "");
+        ui::Rect(create->gameObject()).Place({0, 0.5f}, {0, 0}, {20, 20});
+        ui::CreateText(&create->gameObject(), "Caption", "", 20);
+        ui::Rect(ui::CreateButton(e, "Video", "")->gameObject()).Place({1, 0.5f}, {0, 0}, {20, 20});
+        GameObject* cost = scene().CreateTemplate("UI/TestCost", "Cost");
+        cost->AddComponent<Image>();
+        GameObject* label = ui::CreateObject(scene(), "Count", cost);
+        label->AddComponent<Text>();
+        label->AddComponent<ResourceUpdate>();
+        crafting->componentEntryTemplate = e;
+        crafting->toolEntryTemplate = e;
+        crafting->costIconTemplate = cost;
+        GameObject* list = ui::CreateObject(scene(), "List", scene().Find("Canvas"));
+        ui::Rect(*list).Place({0.5f, 1}, {0, 0}, {300, 700});
+        list->AddComponent<RowLayout>()->vertical = true;
+        crafting->componentsPanel = list;
+        crafting->toolsPanel = list;
+        crafting->upgradesPanel = list;
+    }
+    std::string LastPost() const { return MessageArray::message.empty() ? "" : MessageArray::message.back(); }
+};
+
+TEST_F(CraftingTest, bullets_come_four_at_a_time_and_make_one_item_object) {
+    Build(8, 4);
+    crafting->crafts = {Recipe("Bullets", 61, 1)};
+    crafting->Craft(0);
+    EXPECT_EQ(PrefsStore::GetInt("Bullets"), 4);
+    EXPECT_EQ(PrefsStore::GetInt("Wood"), 19);
+    EXPECT_TRUE(inventory->ItemAvaliable(61));
+    crafting->Craft(0);
+    EXPECT_EQ(PrefsStore::GetInt("Bullets"), 8);
+    EXPECT_EQ(LastPost(), "+1 " + Localization::GetText("Bullets"));
+    int objects = 0;
+    for (Slot* s : inventory->HotbarSlots()) objects += s->ID() == 61;
+    EXPECT_EQ(objects, 1);
+}
+
+TEST_F(CraftingTest, a_second_spear_is_refused_at_no_cost_yet_still_counts_for_its_quest) {
+    DialogueManager::ResetStatics();
+    PrefsStore::SetInt("Quest", 10);
+    PrefsStore::SetInt("QuestProgress", 10);
+    auto* dm = scene().CreateObject("Dialogue")->AddConfigured<DialogueManager>(
+        [](DialogueManager& d) { d.questsList.resize(28); });
+    Build(8, 4);
+    crafting->crafts = {Recipe("Spear", 11, 6, 2)};
+    PrefsStore::SetInt("Spear", 1);
+    crafting->Craft(0);
+    EXPECT_EQ(LastPost(), Localization::GetText("HaveOne"));
+    EXPECT_EQ(PrefsStore::GetInt("Wood"), 20);
+    EXPECT_EQ(PrefsStore::GetInt("Ropes"), 3);
+    EXPECT_EQ(dm->QuestProgress(), 11);
+    EXPECT_TRUE(inventory->ItemAvaliable(11));  // it had vanished: given back with counter 1
+    EXPECT_EQ(PrefsStore::GetInt("Spear"), 1);
+    DialogueManager::ResetStatics();
+}
+
+TEST_F(CraftingTest, too_few_resources_change_nothing_and_free_recipes_can_be_made_again_and_again) {
+    Build(8, 4);
+    crafting->crafts = {Recipe("Axe", 2, 99), Recipe("Ropes", 9)};
+    MessageArray::message.clear();
+    crafting->Craft(0);
+    EXPECT_FALSE(PrefsStore::HasKey("Axe"));
+    EXPECT_TRUE(MessageArray::message.empty());
+    for (int i = 0; i < 3; ++i) crafting->Craft(1);
+    EXPECT_EQ(PrefsStore::GetInt("Ropes"), 6);
+}
+
+TEST_F(CraftingTest, with_no_free_place_a_held_item_still_grows_and_a_new_one_is_refused) {
+    Build(6, 1);  // the kit fills the hotbar; one grid cell
+    PrefsStore::SetInt("Rom", 1);
+    ASSERT_TRUE(inventory->AddNewItemInInventory(111, 1));  // the grid is full now
+    crafting->crafts = {Recipe("Ropes", 9), Recipe("Egg", 112)};
+    crafting->Craft(0);
+    EXPECT_EQ(PrefsStore::GetInt("Ropes"), 4);
+    crafting->Craft(1);
+    EXPECT_FALSE(PrefsStore::HasKey("Egg"));
+    EXPECT_EQ(LastPost(), Localization::GetText("SLOTS"));
+}
+
+TEST_F(CraftingTest, a_generator_on_the_raft_makes_the_recipe_answer_have_one) {
+    Build(8, 4);
+    crafting->crafts = {Recipe("Generator", 37)};
+    scene().CreateObject("PlacedGenerator")->SetTag("Generator");
+    crafting->Craft(0);
+    EXPECT_EQ(LastPost(), Localization::GetText("HaveOne"));
+    EXPECT_FALSE(PrefsStore::HasKey("Generator") && PrefsStore::GetInt("Generator") > 1);
+}
+
+TEST_F(CraftingTest, the_window_builds_entries_that_craft_follow_the_language_and_mute_some_videos) {
+    Build(8, 4);
+    Templates();
+    std::vector<CraftItem> recipes(27, Recipe("Ropes", 9));
+    recipes[0] = Recipe("Axe", 2, 4, 2);
+    // A second crafting component builds its window from these recipes before its first frame.
+    auto* c = scene().CreateObject("Workbench")->AddConfigured<Crafting>([&](Crafting& k) {
+        k.crafts = recipes;
+        k.componentEntryTemplate = crafting->componentEntryTemplate;
+        k.toolEntryTemplate = crafting->toolEntryTemplate;
+        k.costIconTemplate = crafting->costIconTemplate;
+        k.componentsPanel = crafting->componentsPanel;
+        k.toolsPanel = crafting->toolsPanel;
+        k.upgradesPanel = crafting->upgradesPanel;
+        k.slots = crafting->slots;
+    });
+    Frames(1);
+    GameObject* list = c->componentsPanel.get();
+    ASSERT_EQ(list->childCount(), 27);
+    EXPECT_EQ(list->GetChild(0)->GetChild(1)->GetComponent<Text>()->text, Localization::GetText("Axe"));
+    EXPECT_EQ(list->GetChild(0)->GetChild(2)->childCount(), 2);  // ropes and wood
+    EXPECT_FALSE(list->GetChild(25)->GetChild(4)->GetComponent<Button>()->interactable);
+    EXPECT_TRUE(list->GetChild(26)->GetChild(4)->GetComponent<Button>()->interactable);
+    Localization::SetLanguage("DE");
+    EXPECT_EQ(list->GetChild(0)->GetChild(1)->GetComponent<Text>()->text, Localization::GetText("Axe"));
+    EXPECT_EQ(list->GetChild(3)->GetChild(3)->GetChild(0)->GetComponent<Text>()->text, Localization::GetText("CREATE"));
+    std::string err;
+    ASSERT_TRUE(ui->Tap(*list->GetChild(0)->GetChild(3), err)) << err;
+    EXPECT_EQ(PrefsStore::GetInt("Axe"), 1);
+    EXPECT_EQ(PrefsStore::GetInt("Wood"), 16);
+}
+
+TEST_F(CraftingTest, the_authored_recipes_load_with_the_hammer_second_from_the_top) {
+    auto recipes = Crafting::LoadRecipes(files::AssetPath("building/recipes.json"));
+    ASSERT_GT(recipes.size(), 60u);
+    EXPECT_EQ(recipes[2].prefsTag, "Hammer");
+    for (const auto& r : recipes) {
+        const ItemInfo* info = catalogue.ById(r.inventoryID);
+        ASSERT_NE(info, nullptr) << r.prefsTag;
+        EXPECT_EQ(info->name, r.prefsTag);
+    }
+}
+
+}  // namespace
+}  // namespace tb::testing
