@@ -273,7 +273,9 @@ void BuildWorld(Scene& scene, const WorldOptions& options) {
     auto wood = std::make_shared<Material>(shaders::kLit);
     wood->name = "Wood";
     wood->SetFloat("_Grain", 0.8f);
+    // The raft lies where a first start puts the player.
     GameObject* raft = scene.CreateObject("Raft");
+    raft->transform().SetPosition(kRaftPosition);
     for (Vec3 p : {Vec3{-1, 0, 0}, Vec3{0, 0, 1}, Vec3{0, 0, -1}, Vec3{1, 0, 0}}) {
         GameObject* f = scene.CreateObject("Foundation", raft);
         f->SetLayer(9);
@@ -284,7 +286,7 @@ void BuildWorld(Scene& scene, const WorldOptions& options) {
 
     GameObject* player = scene.CreateObject("Player");
     player->SetTag("Player");
-    player->transform().SetPosition({-0.3f, 0.2f, -0.9f});
+    player->transform().SetPosition(kRaftPosition + Vec3{-0.3f, 0.2f, -0.9f});
     player->transform().SetRotation(math::Euler(0.0f, 12.0f, 0.0f));
     GameObject* head = scene.CreateObject("Main Camera", player);
     head->SetTag("MainCamera");
@@ -297,6 +299,7 @@ void BuildWorld(Scene& scene, const WorldOptions& options) {
     cam->depthTextureMode = DepthTextureMode::Depth;
     auto* walker = player->AddComponent<RaftWalker>();
     walker->head = head;
+    walker->areaCentre = kRaftPosition;
 }
 
 }  // namespace tb

@@ -11,6 +11,9 @@ namespace tb {
 
 class Scene;
 
+/// Centre of the raft: under the point where a first start puts the player.
+constexpr Vec3 kRaftPosition{-6.0f, 0.0f, 5.0f};
+
 struct WorldOptions {
     /// Hour of day, 0..24 (the stored clock is read by the sky manager later; until then the caller's).
     float hour = 11.0f;
@@ -20,7 +23,9 @@ struct WorldOptions {
 
 /// Builds the scene's objects: "Directional Light" (sun), "Moon Light", "Sky" (its material is the scene's
 /// sky), "Sea" (tag "Water", layer 4), "Raft" with four "Foundation" children (layer 9), and "Player" with
-/// the child "Main Camera" (tag "MainCamera").
+/// the child "Main Camera" (tag "MainCamera"). The player walks with the stand-in RaftWalker and the sea moves
+/// with WaveAnimation; BuildPlayerMovement (player/) swaps both for the real ones and gives the raft its
+/// colliders.
 void BuildWorld(Scene& scene, const WorldOptions& options = {});
 
 /// Drives the sky material, the sun and moon lights, the ambient colours and the cloud dome from an hour
