@@ -4,6 +4,7 @@
 #include "core/scene.h"
 #include "core/time.h"
 #include "platform/render.h"
+#include "sky/sky_manager.h"
 
 namespace tb {
 
@@ -24,6 +25,10 @@ void RainWeather::OnEnable() {
     fogBefore_ = RenderSettings::fogDensity;
     ambientBefore_ = RenderSettings::ambientIntensity;
     RenderSettings::fogDensity *= fogFactor;
+    if (SkyManager* m = sky.get()) {
+        exposureBefore_ = m->Exposure;
+        m->Exposure *= exposureFactor;
+    }
     RenderSettings::ambientIntensity *= ambientFactor;
     applied_ = true;
 }
@@ -32,6 +37,7 @@ void RainWeather::OnDisable() {
     if (!applied_) return;
     RenderSettings::fogDensity = fogBefore_;
     RenderSettings::ambientIntensity = ambientBefore_;
+    if (SkyManager* m = sky.get()) m->Exposure = exposureBefore_;
     applied_ = false;
 }
 

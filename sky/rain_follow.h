@@ -19,11 +19,16 @@ protected:
     void LateUpdate() override;
 };
 
-/// The look of a rain spell while its object is active: thicker fog and dimmer ambient light, given back
-/// when it stops.
+class SkyManager;
+
+/// The look of a rain spell while its object is active: a duller sky (lower exposure, which dims the sun,
+/// the ambient and the clouds with it), thicker fog and dimmer ambient light, all given back when it stops.
 class RainWeather : public Component {
     TB_COMPONENT(RainWeather)
 public:
+    Ref<SkyManager> sky;
+    /// The sky's exposure is multiplied by this while it rains.
+    float exposureFactor = 0.55f;
     /// Fog density is multiplied by this while it rains.
     float fogFactor = 3.0f;
     /// Ambient intensity is multiplied by this while it rains.
@@ -37,6 +42,7 @@ private:
     bool applied_ = false;
     float fogBefore_ = 0.0f;
     float ambientBefore_ = 1.0f;
+    float exposureBefore_ = 1.0f;
 };
 
 }  // namespace tb

@@ -49,10 +49,6 @@ void BuildSky(Scene& scene) {
     GameObject* rain = scene.CreateObject("Rain", nullptr, false);
     if (player) rain->transform().SetPosition(player->transform().position() + Vec3{0.0f, settings.rainHeight, 0.0f});
     rain->AddConfigured<RainFollow>([&](RainFollow& f) { f.player = player; });
-    rain->AddConfigured<RainWeather>([&](RainWeather& w) {
-        w.fogFactor = settings.rainFogFactor;
-        w.ambientFactor = settings.rainAmbientFactor;
-    });
     GameObject* rainSound = scene.CreateObject("RainSound", rain);
     AudioClip clip;
     if (auto* audio = scene.GetSystem<AudioSystem>()) clip = audio->Clip(settings.rainClip);
@@ -70,6 +66,12 @@ void BuildSky(Scene& scene) {
         m.m_moonLight = moon;
         m.skyStorm = rain;
         m.SkyboxMaterial = skyMaterial;
+    });
+    rain->AddConfigured<RainWeather>([&](RainWeather& w) {
+        w.sky = skyObj->GetComponent<SkyManager>();
+        w.exposureFactor = settings.rainExposureFactor;
+        w.fogFactor = settings.rainFogFactor;
+        w.ambientFactor = settings.rainAmbientFactor;
     });
     RenderSettings::ambientMode = settings.gradientAmbient ? AmbientMode::Trilight : AmbientMode::Flat;
     skyObj->AddConfigured<SkyLight>([&](SkyLight& l) { settings.ApplyTo(l); });

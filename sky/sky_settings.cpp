@@ -144,6 +144,7 @@ SkySettings SkySettings::Load(const std::string& path) {
     ra.String("clip", s.rainClip);
     ra.Number("volume", s.rainVolume, 0.0f, 1.0f);
     ra.Number("heightAbovePlayer", s.rainHeight, 0.0f, 1000.0f);
+    ra.Number("exposureFactor", s.rainExposureFactor, 0.0f, 1.0f);
     ra.Number("fogFactor", s.rainFogFactor, 0.0f, 100.0f);
     ra.Number("ambientFactor", s.rainAmbientFactor, 0.0f, 1.0f);
 

@@ -18,6 +18,7 @@ struct SkySettings {
     std::string rainClip = "Rain";
     float rainVolume = 0.3f;
     float rainHeight = 12.0f;
+    float rainExposureFactor = 0.55f;
     float rainFogFactor = 3.0f;
     float rainAmbientFactor = 0.6f;
     Vec3 sleepCameraOffset{0.0f, 0.45f, 0.0f};

@@ -726,9 +726,19 @@ TEST_F(SkyTest, build_sky_replaces_the_fixed_hour_sky_and_wires_the_parts) {
     bedSleep->Sleep();
     EXPECT_TRUE(bedSleep->asleep());
     EXPECT_FLOAT_EQ(m->daySpeed, 0.4f);
+    bedSleep->StopAllRoutines();
+    float fog = RenderSettings::fogDensity;
     m->StartRain();
     EXPECT_TRUE(storm->activeInHierarchy());
     EXPECT_TRUE(m->rainAudio->isPlaying());
+    // A rain spell dulls the sky and thickens the fog while it lasts.
+    EXPECT_FLOAT_EQ(m->Exposure, 0.55f);
+    EXPECT_FLOAT_EQ(RenderSettings::fogDensity, fog * 3.0f);
+    m->daySpeed = 3.0f;
+    for (int i = 0; i < 600 && m->isRain; ++i) scene.Frame(kFrame);
+    EXPECT_FALSE(m->isRain);
+    EXPECT_FLOAT_EQ(m->Exposure, 1.0f);
+    EXPECT_FLOAT_EQ(RenderSettings::fogDensity, fog);
 }
 
 }  // namespace
