@@ -1,0 +1,100 @@
+#include "game/script_sky.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/scene.h"
+#include "game/script_runner.h"
+#include "platform/render.h"
+#include "sky/sky_manager.h"
+#include "sky/sleeping.h"
+
+namespace tb {
+namespace {
+
+SkyManager* Sky(Scene& scene, std::string& error) {
+    GameObject* o = scene.FindWithTag("SkyManager");
+    SkyManager* m = o ? o->GetComponent<SkyManager>() : nullptr;
+    if (!m) error = "no sky manager in this scene";
+    return m;
+}
+
+bool ParseNumber(const std::string& s, float& out) {
+    try {
+        size_t used = 0;
+        out = std::stof(s, &used);
+        return used == s.size();
+    } catch (...) {
+        return false;
+    }
+}
+
+void LightText(std::string& out, const char* name, GameObject* o) {
+    Light* l = o ? o->GetComponent<Light>() : nullptr;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " %s %s %.3f", name, l && l->isActiveAndEnabled() ? "on" : "off", l ? l->intensity : 0.0f);
+    out += buf;
+}
+
+}  // namespace
+
+void RegisterSkyScript() {
+    ScriptRunner::AddExtension("hour", [](Scene& scene, const std::vector<std::string>& args, std::ostream&,
+                                          std::string& error) {
+        float h = 0.0f;
+        if (args.size() != 1 || !ParseNumber(args[0], h) || h < 0.0f || h > 24.0f) {
+            error = "hour H (0..24)";
+            return false;
+        }
+        SkyManager* m = Sky(scene, error);
+        if (!m) return false;
+        m->Timeline = h;
+        return true;
+    });
+    ScriptRunner::AddExtension("speed", [](Scene& scene, const std::vector<std::string>& args, std::ostream&,
+                                           std::string& error) {
+        float s = 0.0f;
+        if (args.size() != 1 || !ParseNumber(args[0], s) || s < 0.0f) {
+            error = "speed HOURS_PER_SECOND";
+            return false;
+        }
+        SkyManager* m = Sky(scene, error);
+        if (!m) return false;
+        m->daySpeed = s;
+        return true;
+    });
+    ScriptRunner::AddExtension("rain", [](Scene& scene, const std::vector<std::string>&, std::ostream&,
+                                          std::string& error) {
+        SkyManager* m = Sky(scene, error);
+        if (!m) return false;
+        if (!m->isRain) m->StartRain();
+        return true;
+    });
+    ScriptRunner::AddExtension("sleep", [](Scene& scene, const std::vector<std::string>&, std::ostream&,
+                                           std::string& error) {
+        auto* s = scene.FindObjectOfType<Sleeping>();
+        if (!s) {
+            error = "nothing to sleep in here";
+            return false;
+        }
+        s->Sleep();
+        return true;
+    });
+    ScriptRunner::AddExtension("dump sky", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
+                                              std::string& error) {
+        SkyManager* m = Sky(scene, error);
+        if (!m) return false;
+        auto* s = scene.FindObjectOfType<Sleeping>();
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "sky hour %.2f playtime %.2f speed %.3f day %.3f rain %s asleep %s", m->Timeline,
+                      m->playtime, m->daySpeed, m->DayTime(), m->isRain ? "yes" : "no",
+                      s && s->asleep() ? "yes" : "no");
+        std::string line = buf;
+        LightText(line, "sun", m->m_sunLight.get());
+        LightText(line, "moon", m->m_moonLight.get());
+        out << line << "\n";
+        return true;
+    });
+}
+
+}  // namespace tb
