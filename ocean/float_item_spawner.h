@@ -2,13 +2,14 @@
 // FloatItemSpawner: every `spawnTimer` seconds releases one random kind of debris at a random spawn point
 // upstream of the raft; the current then carries it past the player.
 
-#include <functional>
 #include <vector>
 
 #include "core/component.h"
 #include "core/ref.h"
 
 namespace tb {
+
+class SkyManager;
 
 class FloatItemSpawner : public Component {
     TB_COMPONENT(FloatItemSpawner)
@@ -20,8 +21,9 @@ public:
     float spawnTimer = 25.0f;
     /// Seconds since the last spawn.
     float sTime = 0.0f;
-    /// In-game hours played (the sky manager's `playtime`). Empty reads as 0 hours.
-    std::function<float()> playtime;
+    /// The clock on the object tagged "SkyManager", found at creation; only its `playtime` (game hours played)
+    /// is read. Without one, no hours have been played.
+    Ref<SkyManager> skm;
 
     /// Kind 8 is held back (kind 6 comes instead) until this many hours have been played.
     static constexpr float kRareKindHours = 80.0f;
@@ -30,6 +32,7 @@ public:
     void SpawningProcess();
 
 protected:
+    void Awake() override;
     void Update() override;
     void RemapReferences(const CloneMap& map) override;
 };
