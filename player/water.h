@@ -3,6 +3,7 @@
 // the shark is coming, and after every three seconds in the water the shark is told to hunt the player; standing
 // on ground out of the water calls it off. It also moves the sea material's wave layers.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
