@@ -163,13 +163,16 @@ void BuildDebris(Scene& scene, const std::string& kindsPath, const std::string& 
     SpawnerConfig config = LoadSpawnerConfig(spawnerPath, kinds);
     for (const auto& k : kinds) RegisterDebrisTemplate(scene, k);
 
+    // Spawn points are authored relative to the raft, so that they stay upstream of it wherever it is moored.
+    GameObject* raft = scene.Find("Raft");
+    const Vec3 origin = raft ? raft->transform().position() : Vec3{0.0f};
     GameObject* obj = scene.CreateObject("FloatItemSpawner", nullptr, false);
     auto* spawner = obj->AddComponent<FloatItemSpawner>();
     spawner->spawnTimer = config.spawnTimer;
     for (const auto& name : config.items) spawner->items.push_back(scene.LoadTemplate("FloatItems/" + name));
     for (size_t i = 0; i < config.spawnpoints.size(); ++i) {
         GameObject* p = scene.CreateObject("DebrisSpawn " + std::to_string(i), obj);
-        p->transform().SetPosition(config.spawnpoints[i]);
+        p->transform().SetPosition(origin + config.spawnpoints[i]);
         spawner->spawnpoints.push_back(p);
     }
     obj->SetActive(true);

@@ -38,6 +38,7 @@ struct SpawnerConfig {
     float spawnTimer = 25.0f;
     /// Kind names in spawn-index order (index 6 and 8 matter: 8 waits for 80 hours, 6 stands in).
     std::vector<std::string> items;
+    /// Offsets from the raft (the object named "Raft"; the origin without one).
     std::vector<Vec3> spawnpoints;
 };
 
@@ -49,8 +50,8 @@ SpawnerConfig LoadSpawnerConfig(const std::string& path, const std::vector<Debri
 /// Registers one template "FloatItems/" + kind.name: model, collider, rigid body and Float. Returns it.
 GameObject* RegisterDebrisTemplate(Scene& scene, const DebrisKind& kind);
 
-/// Registers every debris template and creates "FloatItemSpawner" with its spawn points ("DebrisSpawn i").
-/// Resets the class-wide hook speed. Call after BuildWorld.
+/// Registers every debris template and creates "FloatItemSpawner" with its spawn points ("DebrisSpawn i",
+/// placed relative to "Raft"). Resets the class-wide hook speed. Call after BuildWorld.
 void BuildDebris(Scene& scene);
 /// The same from other files (tests, previews).
 void BuildDebris(Scene& scene, const std::string& kindsPath, const std::string& spawnerPath);

@@ -26,7 +26,7 @@ TEST_F(SpawnerTest, the_shipped_data_loads_and_names_only_known_kinds) {
     EXPECT_FLOAT_EQ(c.spawnTimer, 25.0f);
     ASSERT_GE(c.items.size(), 9u);
     EXPECT_NE(c.items[8], c.items[6]);
-    // Upstream of the raft: the current (+x/+z) carries them past it.
+    // Upstream of the raft (offsets from it): the current (+x/+z) carries them past it.
     for (const Vec3& p : c.spawnpoints) EXPECT_LT(p.x + p.z, -20.0f);
     // The pickup trigger goes by these tags, and the shark leaves "FloatItems/SharkMeat".
     std::map<std::string, std::string> tags;
@@ -72,10 +72,15 @@ TEST_F(SpawnerTest, bad_data_fails_naming_the_file_and_the_entry) {
 }
 
 TEST_F(SpawnerTest, builds_the_spawner_and_releases_one_piece_every_interval) {
+    const Vec3 raftAt{-6.0f, 0.0f, 5.0f};
+    scene->CreateObject("Raft")->transform().SetPosition(raftAt);
     BuildDebris(*scene);
     auto* spawner = scene->FindObjectOfType<FloatItemSpawner>();
     ASSERT_NE(spawner, nullptr);
-    EXPECT_EQ(spawner->spawnpoints.size(), 5u);
+    auto config = LoadSpawnerConfig(files::AssetPath("ocean/spawner.json"), LoadDebrisKinds(files::AssetPath("ocean/debris.json")));
+    ASSERT_EQ(spawner->spawnpoints.size(), config.spawnpoints.size());
+    for (size_t i = 0; i < config.spawnpoints.size(); ++i)
+        EXPECT_NEAR(glm::distance(spawner->spawnpoints[i]->transform().position(), raftAt + config.spawnpoints[i]), 0.0f, 1e-4f);
     Run(24.9f);
     EXPECT_TRUE(Debris(*scene).empty());
     Run(0.2f);
