@@ -19,6 +19,9 @@
 #include "core/time.h"
 #include "game/scene_assembly.h"
 #include "game/script_extensions.h"
+#include "game/script_ocean.h"
+#include "game/script_player.h"
+#include "game/script_sky.h"
 #include "game/script_runner.h"
 #include "game/systems.h"
 #include "platform/files.h"
@@ -170,6 +173,9 @@ int RunGame(const GameOptions& opt) {
 
         std::unique_ptr<ScriptRunner> runner;
         RegisterScriptExtensions();
+        RegisterPlayerScriptCommands();
+        RegisterSkyScript();
+        RegisterOceanScriptCommands();
         if (!opt.script.empty()) {
             runner = std::make_unique<ScriptRunner>(scene, std::cout);
             auto text = files::ReadFile(opt.script);

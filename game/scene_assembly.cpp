@@ -15,7 +15,13 @@
 #include "items/message_array.h"
 #include "platform/ads.h"
 #include "platform/ads/rewarded_panel.h"
+#include "creatures/shark_ai.h"
+#include "ocean/debris_assembly.h"
+#include "ocean/float.h"
+#include "player/first_person_controller.h"
 #include "player/mouse_look.h"
+#include "player/player_movement.h"
+#include "sky/sky_assembly.h"
 #include "quests/dialogue_manager.h"
 #include "services/mediation_manager.h"
 
@@ -35,9 +41,15 @@ void RegisterScenes(Scene& scene, const GameOptions& options) {
         MessageArray::ResetStatics();
         MediationManager::ResetStatics();
         MouseLook::ResetStatics();
+        FirstPersonController::ResetStatics();
+        SharkAI::ResetStatics();
+        Float::ResetStatics();
     });
     scene.SetSceneBuilder(0, [catalogue](Scene& s) {
         BuildWorld(s);
+        BuildPlayerMovement(s);
+        BuildSky(s);
+        BuildDebris(s);
         BuildHud(s);
         BuildItemsAndFeedback(s, *catalogue);
         if (auto* ads = s.GetSystem<ads::RewardedVideoService>()) ads::AttachRewardedPanel(s, *ads);

@@ -15,6 +15,7 @@ class DialogueManager;
 class DragHandler;
 class PlayerStats;
 class Slot;
+class Water;
 
 class Inventory : public Component {
     TB_COMPONENT(Inventory)
@@ -32,6 +33,8 @@ public:
     bool checkWater = false;
     Ref<Crafting> craftingManager;
     Ref<PlayerStats> playerStats;
+    /// The sea, which tells whether the player swims.
+    Ref<Water> waterScript;
     Ref<DialogueManager> dialogManager;
     /// The live item object of each id that registered last.
     std::vector<Ref<DragHandler>> dHandler;

@@ -9,6 +9,7 @@
 #include "items/slot.h"
 #include "platform/physics.h"
 #include "player/player_stats.h"
+#include "player/water.h"
 #include "quests/dialogue_manager.h"
 #include "quests/localization.h"
 
@@ -35,8 +36,9 @@ int Inventory::BuildingIndexOf(int id) {
 }
 
 bool Inventory::Swimming() {
-    // The sea tells whether the player swims; until it is in the scene nobody does.
-    return false;
+    if (!waterScript)
+        if (GameObject* w = scene().FindWithTag("Water")) waterScript = w->GetComponent<Water>();
+    return waterScript && waterScript->isWater;
 }
 
 void Inventory::Post(const char* key) { MessageArray::Post(Localization::GetText(key)); }

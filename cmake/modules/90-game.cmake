@@ -2,7 +2,8 @@
 get_property(TB_LIBS GLOBAL PROPERTY TB_GAME_LIBS)
 add_library(tb_game STATIC game/app.cpp game/script_runner.cpp game/scene_assembly.cpp game/systems.cpp
   game/items_assembly.cpp game/window_factory.cpp game/script_extensions.cpp
-  game/desktop_controls.cpp game/crafting_assembly.cpp)
+  game/desktop_controls.cpp game/crafting_assembly.cpp game/script_player.cpp game/script_sky.cpp
+  game/script_ocean.cpp)
 target_link_libraries(tb_game PUBLIC tb_core ${TB_LIBS})
 add_executable(tideborne game/main.cpp)
 target_link_libraries(tideborne PRIVATE tb_game)

@@ -1,4 +1,5 @@
 #include "platform/physics.h"
+#include "player/water.h"
 #include "quests/dialogue_manager.h"
 #include "tests/items/inventory_fixture.h"
 
@@ -123,6 +124,24 @@ TEST_F(ItemUseTest, eating_cooked_fish_reports_its_quest) {
     EXPECT_EQ(dm->QuestProgress(), 5);
     EXPECT_FLOAT_EQ(stats->currentHungry, 65.0f);
     DialogueManager::ResetStatics();
+}
+
+TEST_F(ItemUseTest, nothing_can_be_used_while_swimming_and_the_hand_is_emptied_on_entering_the_water) {
+    Build(8, 4);
+    GameObject* sea = scene().CreateObject("Sea");
+    sea->SetTag("Water");
+    auto* water = sea->AddComponent<Water>();
+    inventory->axeButton = scene().CreateObject("AxeButton");
+    Frames(1);
+    int pos = Give(30, 1);
+    stats->currentHungry = 50;
+    water->isWater = true;
+    inventory->ItemPanelSelect(pos);
+    EXPECT_EQ(LastPost(), Localization::GetText("CantUse"));
+    EXPECT_EQ(PrefsStore::GetInt("SharkMeat"), 1);
+    EXPECT_TRUE(inventory->axeButton->activeSelf());
+    Frames(1);
+    EXPECT_FALSE(inventory->axeButton->activeSelf());  // swimming puts everything away
 }
 
 }  // namespace
