@@ -77,7 +77,8 @@ TEST_F(SpawnerTest, builds_the_spawner_and_releases_one_piece_every_interval) {
     BuildDebris(*scene);
     auto* spawner = scene->FindObjectOfType<FloatItemSpawner>();
     ASSERT_NE(spawner, nullptr);
-    auto config = LoadSpawnerConfig(files::AssetPath("ocean/spawner.json"), LoadDebrisKinds(files::AssetPath("ocean/debris.json")));
+    auto config = LoadSpawnerConfig(files::AssetPath("ocean/spawner.json"),
+                                    LoadDebrisKinds(files::AssetPath("ocean/debris.json")));
     ASSERT_EQ(spawner->spawnpoints.size(), config.spawnpoints.size());
     for (size_t i = 0; i < config.spawnpoints.size(); ++i)
         EXPECT_NEAR(glm::distance(spawner->spawnpoints[i]->transform().position(), raftAt + config.spawnpoints[i]), 0.0f, 1e-4f);
@@ -140,7 +141,8 @@ std::string RunSea(uint64_t seed) {
     Scene scene;
     scene.AddSystem(CreatePhysicsWorld());
     scene.CreateObject("Player")->SetTag("Player");
-    BuildDebris(scene, files::AssetPath("ocean/debris.json"), std::string(TB_SOURCE_DIR) + "/tests/ocean/data/spawner_fast.json");
+    BuildDebris(scene, files::AssetPath("ocean/debris.json"),
+                std::string(TB_SOURCE_DIR) + "/tests/ocean/data/spawner_fast.json");
     for (int i = 0; i < 600; ++i) scene.Frame(1.0f / 30.0f);
     std::ostringstream out;
     for (auto* f : scene.FindObjectsOfType<Float>()) {

@@ -94,6 +94,46 @@ TEST_F(FloatTest, a_point_inside_a_concave_mesh_is_hit_from_all_six_sides) {
     EXPECT_FALSE(Float::PointIsInsideMeshCollider(*c, {0.9f, 0.0f, 0.0f}));
 }
 
+TEST_F(FloatTest, the_lift_of_a_point_grows_with_the_root_of_its_submerged_share) {
+    // One point at the centre of a 0.4 m cube: its cell spans y +- 0.2. Gravity off, so one step's change of
+    // velocity is the lift alone: g x (water density / density) x sqrt(share) x dt.
+    struct Case {
+        float y, share;
+    } cases[] = {{-0.5f, 1.0f}, {-0.2f, 1.0f}, {0.0f, 0.5f}, {0.1f, 0.25f}, {0.2f, 0.0f}, {0.5f, 0.0f}};
+    for (const Case& c : cases) {
+        GameObject* o = scene->CreateObject("Cube");
+        o->transform().SetPosition({0.0f, c.y, 0.0f});
+        o->AddComponent<BoxCollider>(Vec3{0.4f});
+        auto* rb = o->AddComponent<Rigidbody>();
+        rb->SetMass(16.0f);
+        rb->SetUseGravity(false);
+        o->AddConfigured<Float>([](Float& f) { f.slicesPerAxis = 1; });
+        scene->Frame(0.02f);
+        EXPECT_NEAR(rb->velocity().y, 9.81f * 2.0f * std::sqrt(c.share) * 0.02f, 1e-4f) << "at y " << c.y;
+        scene->Destroy(o);
+        scene->Frame(0.0f);
+    }
+}
+
+TEST_F(FloatTest, concave_sampling_keeps_the_points_inside_the_mesh_and_restores_its_convex_flag) {
+    // The mesh fills only the lower half of the box: the four upper samples fall outside it.
+    auto mesh = std::make_shared<CollisionMesh>();
+    for (int i = 0; i < 8; ++i)
+        mesh->vertices.push_back({i & 1 ? 0.5f : -0.5f, i & 2 ? 0.0f : -0.5f, i & 4 ? 0.5f : -0.5f});
+    mesh->triangles = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                       2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    GameObject* o = scene->CreateObject("Hull");
+    o->transform().SetPosition({3.0f, 4.0f, 0.0f});
+    o->AddComponent<BoxCollider>(Vec3{1.0f});
+    auto* mc = o->AddComponent<MeshCollider>(mesh, true);
+    o->AddComponent<Rigidbody>()->SetUseGravity(false);
+    Float* f = o->AddConfigured<Float>([](Float& fl) { fl.isConcave = true; });
+    scene->Frame(1.0f / 30.0f);
+    ASSERT_EQ(f->voxels.size(), 4u);
+    for (const Vec3& v : f->voxels) EXPECT_LT(v.y, 0.0f);
+    EXPECT_TRUE(mc->convex());
+}
+
 TEST_F(FloatTest, every_authored_kind_settles_at_the_surface_and_stays_there) {
     RegisterKinds();
     for (const auto& k : kinds) {
