@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "building/crafting.h"
+#include "core/json_file.h"
 #include "core/prefs_store.h"
 #include "core/scene.h"
 #include "feedback/audios_manager.h"
@@ -137,7 +138,22 @@ void BuildVitals(Scene& scene, Sprite rounded) {
         GameObject* b = bars ? bars->FindChild(std::string(name) + "/Fill") : nullptr;
         return b ? b->GetComponent<Image>() : nullptr;
     };
+    nlohmann::json tuning;
+    try {
+        tuning = ReadJsonFile(files::AssetPath("player/vitals.json"));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tideborne: %s; the vitals keep their defaults\n", e.what());
+    }
     auto* stats = player->AddConfigured<PlayerStats>([&](PlayerStats& ps) {
+        auto number = [&](const char* k, float& field) {
+            if (tuning.contains(k) && tuning[k].is_number()) field = tuning[k].get<float>();
+        };
+        number("powerHealth", ps.powerHealth);
+        number("powerHungry", ps.powerHungry);
+        number("powerThirst", ps.powerThirst);
+        number("time", ps.time);
+        number("minValue", ps.minValue);
+        number("maxValue", ps.maxValue);
         ps.healthImage = bar("HealthBar");
         ps.hungryImage = bar("HungerBar");
         ps.thirstImage = bar("ThirstBar");
