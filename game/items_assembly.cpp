@@ -12,6 +12,8 @@
 #include "game/desktop_controls.h"
 #include "items/drag_handler.h"
 #include "items/inventory.h"
+#include "items/item_abserb.h"
+#include "platform/physics.h"
 #include "items/item_catalogue.h"
 #include "items/item_templates.h"
 #include "items/message_array.h"
@@ -166,6 +168,36 @@ void BuildVitals(Scene& scene, Sprite rounded) {
     if (slider) slider->onValueChanged.AddListener([stats](float) { stats->SensetiveChange(); });
 }
 
+// The pickup trigger on the player's second child, and the double-barrel offer.
+void BuildPickup(Scene& scene, Sprite rounded, GameObject* craftsWindow) {
+    GameObject* player = scene.FindWithTag("Player");
+    GameObject* panels = scene.Find("Canvas/Panels");
+    if (!player || !panels) return;
+    Image* offer = ui::CreateImage(panels, "BarrelPanel", Color{0.06f, 0.1f, 0.15f, 0.9f}, rounded);
+    ui::Rect(offer->gameObject()).Place({0.5f, 0.5f}, {0, 0}, {520, 220});
+    GameObject* op = &offer->gameObject();
+    Button* no = PanelButton(op, "BarrelNo", "No", Color{0.45f, 0.3f, 0.3f, 1}, rounded);
+    ui::Rect(no->gameObject()).Place({0, 0}, {40, 30}, {200, 80});
+    Button* yes = PanelButton(op, "BarrelYes", "Yes", Color{0.2f, 0.55f, 0.3f, 1}, rounded);
+    ui::Rect(yes->gameObject()).Place({1, 0}, {-40, 30}, {200, 80});
+    Text* hint = Label(op, "Hint", "Barrel", 26, TextAnchor::MiddleCenter);
+    ui::Rect(hint->gameObject()).Place({0.5f, 1}, {0, -20}, {480, 80});
+    op->SetActive(false);
+
+    GameObject* pickup = scene.CreateObject("Pickup", player, false);
+    pickup->SetSiblingIndex(1);
+    pickup->transform().SetLocalPosition({0, 0.9f, 0});
+    auto* trigger = pickup->AddComponent<SphereCollider>(1.1f);
+    trigger->SetTrigger(true);
+    auto* absorb = pickup->AddConfigured<ItemAbserb>([&](ItemAbserb& a) {
+        a.barrelPanel = op;
+        a.craftsPanel = craftsWindow;
+    });
+    pickup->SetActive(true);
+    no->onClick.AddListener([absorb] { absorb->DropBarrel(); });
+    yes->onClick.AddListener([absorb] { absorb->ShowVideoAd(); });
+}
+
 }  // namespace
 
 void BuildItemsAndFeedback(Scene& scene, const ItemCatalogue& catalogue) {
@@ -302,6 +334,7 @@ void BuildItemsAndFeedback(Scene& scene, const ItemCatalogue& catalogue) {
     feedArea->AddConfigured<MessageArray>([&](MessageArray& m) { m.messageBlock = block; });
 
     BuildVitals(scene, rounded);
+    BuildPickup(scene, rounded, &crafts->gameObject());
 
     // The flag button cycles the language.
     Button* flag = ui::CreateButton(canvas, "LanguageButton", "", ui ? ui->Flag("EN") : Sprite{});

@@ -11,6 +11,7 @@
 #include "game/items_assembly.h"
 #include "game/world.h"
 #include "items/drag_handler.h"
+#include "items/item_abserb.h"
 #include "items/item_catalogue.h"
 #include "items/message_array.h"
 #include "platform/ads.h"
@@ -44,6 +45,7 @@ void RegisterScenes(Scene& scene, const GameOptions& options) {
         FirstPersonController::ResetStatics();
         SharkAI::ResetStatics();
         Float::ResetStatics();
+        ItemAbserb::ResetStatics();
     });
     scene.SetSceneBuilder(0, [catalogue](Scene& s) {
         BuildWorld(s);

@@ -105,6 +105,8 @@ protected:
 
 private:
     bool Swimming();
+    /// The pickup trigger's station button goes before every selection.
+    void HideZoneButton();
     void Post(const char* key);
     void Take(const std::string& key);
     void ReportQuest(int n);

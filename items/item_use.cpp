@@ -5,6 +5,7 @@
 #include "core/scene.h"
 #include "feedback/audios_manager.h"
 #include "items/inventory.h"
+#include "items/item_abserb.h"
 #include "items/message_array.h"
 #include "items/slot.h"
 #include "platform/physics.h"
@@ -133,6 +134,7 @@ void Inventory::ItemPanelSelect(int slotID) {
         dHandlerUpdate();
         return;
     }
+    HideZoneButton();
     const int id = hotbar[static_cast<size_t>(slotID)]->ID();
     const std::string key = KeyOf(id);
     PlayerStats* ps = playerStats.get();
@@ -265,7 +267,14 @@ void Inventory::AddHook() {
     AddNewToItemsPanel(0, 1);
 }
 
+void Inventory::HideZoneButton() {
+    GameObject* player = scene().FindWithTag("Player");
+    GameObject* second = player ? player->GetChild(1) : nullptr;
+    if (auto* a = second ? second->GetComponent<ItemAbserb>() : nullptr) a->HideButton();
+}
+
 void Inventory::HammerClick() {
+    HideZoneButton();
     ResetButtons();
     OpenCrafts();
     Show(pausePanel, false);

@@ -1,0 +1,271 @@
+#include "items/item_abserb.h"
+
+#include "building/crafting.h"
+#include "core/prefs_store.h"
+#include "core/random.h"
+#include "core/scene.h"
+#include "items/grant.h"
+#include "items/inventory.h"
+#include "items/message_array.h"
+#include "platform/physics.h"
+#include "platform/ui.h"
+#include "player/first_person_controller.h"
+#include "quests/dialogue_manager.h"
+#include "quests/localization.h"
+#include "services/mediation_manager.h"
+
+namespace tb {
+namespace {
+
+void Show(const Ref<GameObject>& o, bool on) {
+    if (auto* g = o.get()) g->SetActive(on);
+}
+
+void Post(const char* key) { MessageArray::Post(Localization::GetText(key)); }
+
+bool IsStationTag(const std::string& t) {
+    static const char* tags[] = {"WaterFilter", "Cooking", "Mill", "Stove", "FishTrap", "Hoist",
+                                 "Gun",         "Bed",     "Sawmill", "Boat", "Pier"};
+    for (const char* s : tags)
+        if (t == s) return true;
+    return false;
+}
+
+}  // namespace
+
+void ItemAbserb::Awake() {
+    currButtonTrigered = nullptr;
+    canAbserb = true;
+    for (const auto* b : {&barrelPanel, &tvButton, &cutAnimalButton, &unlockerButton, &doorButton, &generatorButton,
+                          &engineButton})
+        Show(*b, false);
+    if (GameObject* gc = scene().Find("GameController")) {
+        inventoryManager = gc->GetComponent<Inventory>();
+        craftingManager = gc->GetComponent<Crafting>();
+    }
+    // Advancing into quest 7 or 23 starts the barrel count again.
+    DialogueManager::onBarrelCountReset = [] { barrelCount = 0; };
+}
+
+void ItemAbserb::Start() {
+    if (auto* p = barrelPanel.get()) {
+        auto label = [](GameObject* button, const char* key) {
+            if (!button || !button->GetChild(0)) return;
+            if (auto* t = button->GetChild(0)->GetComponent<Text>()) t->text = Localization::GetText(key);
+        };
+        label(p->GetChild(1), "Yes");
+        label(p->GetChild(0), "No");
+    }
+    barrelCount = 0;
+    auto* dm = DialogueManager::instance.get();
+    int q = dm ? dm->CurrentQuest() : -1;
+    if (q == 2)
+        palmCount = PrefsStore::GetInt("CV");
+    else if (q == 0 || q == 7 || q == 23)
+        barrelCount = PrefsStore::GetInt("CV");
+}
+
+void ItemAbserb::ReportQuest(int n) {
+    if (auto* dm = DialogueManager::instance.get(); dm && dm->CurrentQuest() == n && dm->QuestProgress() == n)
+        dm->SetQuestProgress(n + 1);
+}
+
+bool ItemAbserb::Grant(int id, const std::string& key, int n, const char* announce) {
+    Inventory* inv = inventoryManager.get();
+    if (!inv) return false;
+    return GrantItem(*inv, id, key, n, announce).granted;
+}
+
+void ItemAbserb::Pickup(GameObject& obj, const std::string& tag) {
+    struct Row {
+        const char* tag;
+        const char* key;
+        int id, amount;
+        const char* announce;
+    };
+    static const Row rows[] = {{"Wood", "Wood", 3, 1, "Wood"},       {"BigWood", "BigWood", 4, 1, "Log"},
+                               {"Leaves", "Leaves", 5, 1, "Leaves"}, {"Coconut", "Coconut", 24, 2, "Coconut"},
+                               {"SharkMeat", "SharkMeat", 30, 1, "MEAT"}, {"Rom", "Rom", 111, 1, "Rom"},
+                               {"Egg", "Egg", 112, 1, "Egg"}};
+    for (const Row& r : rows) {
+        if (tag != r.tag) continue;
+        int before = PrefsStore::GetInt(r.key);
+        Grant(r.id, r.key, r.amount, r.announce);
+        if (before >= 1) {
+            if (tag == "Rom" && before >= 2) ReportQuest(17);
+            if (tag == "Egg" && before >= 29) ReportQuest(12);
+        }
+        break;
+    }
+    scene().Destroy(&obj);
+}
+
+void ItemAbserb::GetBarrelItems(int index) {
+    int a = Random::Range(1, 4) * index;
+    int m = Random::Range(0, 2);
+    int b = Random::Range(1, 4);
+    int c = Random::Range(0, 2);
+    Grant(3, "Wood", a, "Wood");
+    Grant(4, "BigWood", a, "Log");
+    Grant(5, "Leaves", b * index, "Leaves");
+    if (b * index > 2) Grant(6, "PalmBob", 1, "Palm");
+    Inventory* inv = inventoryManager.get();
+    int n = m * index;
+    if (PrefsStore::GetInt("Metal") > 0) {
+        PrefsStore::SetInt("Metal", PrefsStore::GetInt("Metal") + n);
+        if (n > 0) {
+            std::string text(1, '+');
+            MessageArray::Post(text.append(std::to_string(n)).append(" ").append(Localization::GetText("Scrap")));
+        }
+    } else if (n > 0 && inv) {
+        GrantItem(*inv, 7, "Metal", n, "Scrap");
+    }
+    if (PrefsStore::GetInt("Potato") < 1) {
+        if (c == 0 || !inv) return;
+        PrefsStore::SetInt("Potato", c);
+        if (!inv->AddNewItemInInventory(8, c)) {
+            PrefsStore::DeleteKey("Potato");
+            return;
+        }
+    } else {
+        if (c == 0) return;
+        PrefsStore::SetInt("Potato", PrefsStore::GetInt("Potato") + c);
+    }
+    std::string text(1, '+');
+    MessageArray::Post(text.append(std::to_string(c)).append(" ").append(Localization::GetText("Potato")));
+}
+
+void ItemAbserb::Barrel(GameObject& obj) {
+    if (barrelCount == 5) {
+        Post("Barrel");
+        Show(barrelPanel, true);
+    } else {
+        GetBarrelItems(1);
+    }
+    barrelCount += 1;
+    auto* dm = DialogueManager::instance.get();
+    int q = dm ? dm->CurrentQuest() : -1;
+    int target = q == 0 ? 3 : q == 7 ? 10 : q == 23 ? 15 : -1;
+    if (target < 0) {
+        if (barrelCount > 15) barrelCount = 0;
+    } else {
+        PrefsStore::SetInt("CV", barrelCount);
+        if (barrelCount == target && dm->QuestProgress() == q) dm->SetQuestProgress(q + 1);
+    }
+    scene().Destroy(&obj);
+}
+
+void ItemAbserb::ShowZoneButton(const Ref<GameObject>& button, bool resetHands) {
+    if (resetHands)
+        if (auto* inv = inventoryManager.get()) inv->ResetButtons();
+    Show(button, true);
+}
+
+void ItemAbserb::OnTriggerEnter(Collider& other) {
+    GameObject& obj = other.gameObject();
+    const std::string tag = obj.tag();
+    if (canAbserb) {
+        if (tag == "Hook") {
+            scene().Destroy(&obj);
+        } else if (tag == "Wood" || tag == "BigWood" || tag == "Leaves" || tag == "Coconut" || tag == "Rom" ||
+                   tag == "Egg" || tag == "SharkMeat") {
+            Pickup(obj, tag);
+        } else if (tag == "Box") {
+            Barrel(obj);
+        }
+    }
+    if (IsStationTag(tag)) {
+        if (tag != "Hoist")
+            if (auto* inv = inventoryManager.get()) inv->ResetButtons();
+        GameObject* second = obj.GetChild(1);
+        GameObject* button = second ? second->GetChild(0) : nullptr;
+        if (button) {
+            button->SetActive(true);
+            currButtonTrigered = button;
+        }
+    } else if (tag == "TV") {
+        ShowZoneButton(tvButton, true);
+    } else if (tag == "Chest") {
+        ShowZoneButton(chestButton, true);
+    } else if (tag == "GeneratorTrigger") {
+        ShowZoneButton(generatorButton, true);
+    } else if (tag == "Island") {
+        FirstPersonController::isIsland = true;
+    } else if (tag == "QIsland") {
+        ReportQuest(14);
+    } else if (tag == "EnemyDeath") {
+        if (PrefsStore::GetInt("Knife") < 1)
+            Post("NEED_KNIFE");
+        else
+            ShowZoneButton(cutAnimalButton, true);
+    } else if (tag.find("Door") != std::string::npos) {
+        if (PrefsStore::GetInt("OldKey") < 1)
+            Post("NEED_KEY");
+        else
+            ShowZoneButton(doorButton, true);
+    } else if (tag == "LockChest" || tag == "KeyChest") {
+        if (PrefsStore::GetInt("Unlocker") < 1)
+            Post("NEED_UNLOCKER");
+        else
+            ShowZoneButton(unlockerButton, true);
+    }
+    if (canAbserb) {
+        if (craftsPanel && craftsPanel->activeSelf())
+            if (auto* c = craftingManager.get()) c->UpdateResourcesCount();
+        if (auto* inv = inventoryManager.get()) inv->dHandlerUpdate();
+    }
+}
+
+void ItemAbserb::OnTriggerExit(Collider& other) {
+    GameObject& obj = other.gameObject();
+    const std::string& tag = obj.tag();
+    if (IsStationTag(tag)) {
+        GameObject* second = obj.GetChild(1);
+        if (GameObject* button = second ? second->GetChild(0) : nullptr) button->SetActive(false);
+    } else if (tag == "TV") {
+        Show(tvButton, false);
+    } else if (tag == "Chest") {
+        Show(chestButton, false);
+    } else if (tag == "GeneratorTrigger") {
+        Show(generatorButton, false);
+    } else if (tag == "Island") {
+        FirstPersonController::isIsland = false;
+    } else if (tag == "EnemyDeath") {
+        Show(cutAnimalButton, false);
+    } else if (tag.find("Door") != std::string::npos) {
+        Show(doorButton, false);
+    } else if (tag == "LockChest" || tag == "KeyChest") {
+        Show(unlockerButton, false);
+    } else if (tag == "Engine") {
+        if (engineButton && engineButton->activeSelf()) Show(engineButton, false);
+    }
+}
+
+void ItemAbserb::HideButton() {
+    if (auto* b = currButtonTrigered.get()) b->SetActive(false);
+    currButtonTrigered = nullptr;
+}
+
+void ItemAbserb::ShowVideoAd() {
+    Show(barrelPanel, false);
+    Ref<ItemAbserb> self(this);
+    if (auto* m = MediationManager::instance.get())
+        m->ShowRewarded([self] {
+            if (auto* a = self.get()) a->GetBarrelItems(2);
+        });
+}
+
+void ItemAbserb::DropBarrel() { Show(barrelPanel, false); }
+
+void ItemAbserb::RemapReferences(const CloneMap& m) {
+    m.Remap(barrelPanel);
+    m.Remap(tvButton);
+    m.Remap(cutAnimalButton);
+    m.Remap(unlockerButton);
+    m.Remap(doorButton);
+    m.Remap(engineButton);
+    m.Remap(generatorButton);
+    m.Remap(chestButton);
+}
+
+}  // namespace tb

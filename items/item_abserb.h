@@ -1,0 +1,61 @@
+#pragma once
+// The player's pickup trigger: loose items that reach it become resources, barrels give a random mix (one in a
+// series is offered doubled for a video), and station and object zones show their button while the player is
+// inside. Sits on the second child of the object tagged "Player".
+
+#include <string>
+
+#include "core/component.h"
+#include "core/ref.h"
+
+namespace tb {
+
+class Crafting;
+class Inventory;
+
+class ItemAbserb : public Component {
+    TB_COMPONENT(ItemAbserb)
+public:
+    Ref<Inventory> inventoryManager;
+    Ref<Crafting> craftingManager;
+    /// The double-barrel offer: child 0 the "No" button, child 1 the "Yes" button, each labelled on its first child.
+    Ref<GameObject> barrelPanel;
+    Ref<GameObject> craftsPanel;
+    Ref<GameObject> tvButton, cutAnimalButton, unlockerButton, doorButton, engineButton, generatorButton, chestButton;
+    /// The station button shown last by entering a station zone.
+    Ref<GameObject> currButtonTrigered;
+
+    /// Pickups happen only while set (the hands clear it while busy).
+    static inline bool canAbserb = true;
+    /// Barrels gathered in the current series.
+    static inline int barrelCount = 0;
+    int palmCount = 0;
+    static void ResetStatics() {
+        canAbserb = true;
+        barrelCount = 0;
+    }
+
+    void HideButton();
+    /// The "Yes" of the barrel offer: a video for doubled contents.
+    void ShowVideoAd();
+    /// The "No" of the barrel offer.
+    void DropBarrel();
+    /// A barrel's contents, multiplied by `index` (1 or 2).
+    void GetBarrelItems(int index);
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void OnTriggerEnter(Collider& other) override;
+    void OnTriggerExit(Collider& other) override;
+    void RemapReferences(const CloneMap& m) override;
+
+private:
+    void Pickup(GameObject& obj, const std::string& tag);
+    void Barrel(GameObject& obj);
+    bool Grant(int id, const std::string& key, int n, const char* announce);
+    void ReportQuest(int n);
+    void ShowZoneButton(const Ref<GameObject>& button, bool resetHands);
+};
+
+}  // namespace tb
