@@ -21,7 +21,6 @@ in vec3 v_Dir;
 out vec4 o_Color;
 void main() {
     vec3 d = normalize(v_Dir);
-    if (d.y < 0.0) discard;
     // Project onto a cloud plane so clouds flatten and crowd towards the horizon.
     vec2 p = d.xz / (d.y + 0.12) * _CloudScale + vec2(tb_Time.x * 0.06, tb_Time.x * 0.02);
     // Mip level from the height above the horizon: cheaper than derivatives on a software rasteriser.
@@ -31,7 +30,9 @@ void main() {
     float alpha = smoothstep(cover, cover + 0.22, dens);
     // Thin towards the horizon (they sink into the haze) and overhead (the dome's pole).
     alpha *= smoothstep(0.0, 0.12, d.y) * (1.0 - smoothstep(0.55, 0.95, d.y) * 0.7);
-    if (alpha < 0.003) discard;
+    // No discard: a software rasteriser samples textures far more slowly after one. Below the horizon
+    // the layer stays clear.
+    alpha *= step(0.0, d.y);
     vec3 sunDir = normalize(tb_SunDir);
     float towards = clamp(dot(d, sunDir) * 0.5 + 0.5, 0.0, 1.0);
     towards *= towards * towards;

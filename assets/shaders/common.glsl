@@ -55,6 +55,17 @@ float tbFogFactor(float dist) {
     return min(f, tb_FogMax);
 }
 
+// Fog colour (rgb) and amount (a) towards a vertex: both change slowly over a surface, so shaders that
+// can take them per vertex do (a software rasteriser pays for the sky look-up at every pixel otherwise).
+vec4 tbFogVertex(vec3 worldPos) {
+    if (tb_FogParams.x < 0.5) return vec4(0.0);
+    vec3 v = worldPos - tb_CameraPos;
+    float dist = length(v);
+    vec3 d = v / max(dist, 1e-4);
+    d.y = max(d.y, 0.002);
+    return vec4(tb_FogColor.a > 0.5 ? tbSky(normalize(d)) : tb_FogColor.rgb, tbFogFactor(dist));
+}
+
 vec3 tbFog(vec3 col, vec3 worldPos) {
     if (tb_FogParams.x < 0.5) return col;
     vec3 v = worldPos - tb_CameraPos;

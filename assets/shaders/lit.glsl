@@ -12,9 +12,11 @@ layout(location = 3) in vec4 a_Color;
 out vec3 v_World;
 out vec3 v_Normal;
 out vec4 v_Color;
+out vec4 v_Fog;
 void main() {
     vec4 w = tb_Model * vec4(a_Position, 1.0);
     v_World = w.xyz;
+    v_Fog = tbFogVertex(w.xyz);
     v_Normal = mat3(tb_Model) * a_Normal;
     v_Color = a_Color;
     gl_Position = tb_ViewProj * w;
@@ -25,16 +27,16 @@ void main() {
 in vec3 v_World;
 in vec3 v_Normal;
 in vec4 v_Color;
+in vec4 v_Fog;
 out vec4 o_Color;
 void main() {
-    vec3 n = normalize(v_Normal);
-    if (!gl_FrontFacing) n = -n;
+    vec3 n = normalize(v_Normal) * (gl_FrontFacing ? 1.0 : -1.0);
     vec4 albedo = _Color * v_Color;
     // A little grain so flat-coloured parts read as material, not plastic.
     albedo.rgb *= mix(1.0, 0.78 + 0.44 * texture(tb_Noise, v_World.xz * vec2(0.9, 0.12) + v_World.y * 0.3).a, _Grain);
     float w = clamp(_Wrap, 0.0, 1.0);
     vec3 l = tbAmbient(n) + tb_LightColor0 * max((dot(n, -tb_LightDir0) + w) / (1.0 + w), 0.0) +
              tb_LightColor1 * max((dot(n, -tb_LightDir1) + w) / (1.0 + w), 0.0);
-    o_Color = vec4(tbFog(albedo.rgb * l, v_World), albedo.a);
+    o_Color = vec4(mix(albedo.rgb * l, v_Fog.rgb, v_Fog.a), albedo.a);
 }
 #endif

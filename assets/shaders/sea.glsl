@@ -47,9 +47,7 @@ void main() {
     v_World = wp;
     vec3 toV = wp - tb_CameraPos;
     float vd = length(toV);
-    vec3 fd = toV / max(vd, 1e-4);
-    fd.y = max(fd.y, 0.002);
-    v_Fog = vec4(tb_FogColor.a > 0.5 ? tbSky(normalize(fd)) : tb_FogColor.rgb, tb_FogParams.x > 0.5 ? tbFogFactor(vd) : 0.0);
+    v_Fog = tbFogVertex(wp);
     // Terms that change slowly over the water are taken per vertex: per pixel they cost a software
     // rasteriser a logarithm and two smoothsteps for nothing visible.
     float vy = max(abs(toV.y) / max(vd, 1e-4), 0.02);
@@ -101,12 +99,13 @@ void main() {
     vec3 col = mix(body, sky, fresnel);
 
     // Glints: a broad sheen s and a tight highlight s^15 from one exponential per light, with
-    // cos^n ~ exp(n (cos - 1)) near the highlight (|r| is a little over 1: clamp the cosine).
-    float s0 = exp2(min(dot(r, -tb_LightDir0) - 1.0, 0.0) * 86.56);   // 60 / ln 2
+    // cos^n ~ exp(n (cos - 1)) near the highlight. r is a little longer than 1 (lifted above the
+    // horizon), which lets the highlight burn out to white as it always has.
+    float s0 = exp2((dot(r, -tb_LightDir0) - 1.0) * 86.56);   // 60 / ln 2
     float s0_2 = s0 * s0, s0_4 = s0_2 * s0_2, s0_8 = s0_4 * s0_4;
     col += tb_LightColor0 * (s0_8 * s0_4 * s0_2 * s0 * 6.0 + s0 * 0.25) * step(0.0, -tb_LightDir0.y);
 #ifdef TB_LIGHT1
-    float s1 = exp2(min(dot(r, -tb_LightDir1) - 1.0, 0.0) * 57.71);   // 40 / ln 2
+    float s1 = exp2((dot(r, -tb_LightDir1) - 1.0) * 57.71);   // 40 / ln 2
     float s1_2 = s1 * s1, s1_4 = s1_2 * s1_2, s1_8 = s1_4 * s1_4;
     col += tb_LightColor1 * (s1_8 * s1_4 * s1_2 * s1 * 3.0 + s1 * 0.15) * step(0.0, -tb_LightDir1.y);
 #endif

@@ -105,11 +105,12 @@ Renderer::~Renderer() {
         glDeleteBuffers(1, &g.ibo);
     }
     for (auto& [id, t] : uiTextures_) glDeleteTextures(1, &t.tex);
-    GLuint textures[] = {noiseTex_, whiteTex_, lutTex_, sceneColor_, depthTex_};
-    glDeleteTextures(5, textures);
+    GLuint textures[] = {noiseTex_, whiteTex_, lutTex_, depthTex_};
+    glDeleteTextures(4, textures);
     GLuint fbos[] = {lutFbo_, sceneFbo_, depthFbo_};
     glDeleteFramebuffers(3, fbos);
-    glDeleteRenderbuffers(1, &sceneDepth_);
+    GLuint rbs[] = {sceneColor_, sceneDepth_};
+    glDeleteRenderbuffers(2, rbs);
     GLuint vaos[] = {emptyVao_, lineVao_, uiVao_, starVao_};
     glDeleteVertexArrays(4, vaos);
     GLuint bufs[] = {lineVbo_, uiVbo_, uiIbo_, starVbo_};
@@ -118,6 +119,10 @@ Renderer::~Renderer() {
 
 bool Renderer::Init(std::string& error) {
     glGenVertexArrays(1, &emptyVao_);
+    GLint depthBits = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+    windowHasDepth_ = depthBits >= 24;
 
     // Noise: r = fbm height, g/b = its slope, a = a finer fbm. Used by the sea, the clouds and the moon.
     std::vector<float> h(kNoiseSize * kNoiseSize), fine(kNoiseSize * kNoiseSize);
@@ -312,22 +317,31 @@ void Renderer::EnsureTargets(int w, int h, int msaa) {
         glDeleteFramebuffers(1, &sceneFbo_);
         glDeleteRenderbuffers(1, &sceneDepth_);
         glDeleteRenderbuffers(1, &sceneColor_);
+        sceneFbo_ = sceneDepth_ = sceneColor_ = 0;
+    }
+    if (depthFbo_) {
         glDeleteFramebuffers(1, &depthFbo_);
         glDeleteTextures(1, &depthTex_);
     }
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     int samples = msaa > 1 ? std::min(msaa, static_cast<int>(maxSamples)) : 0;
-    glGenFramebuffers(1, &sceneFbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
-    glGenRenderbuffers(1, &sceneColor_);
-    glBindRenderbuffer(GL_RENDERBUFFER, sceneColor_);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor_);
-    glGenRenderbuffers(1, &sceneDepth_);
-    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+    // Without multisampling the scene goes straight into the window's buffer: a copy of the whole
+    // picture costs a software rasteriser a full-screen pass and a wait for the frame.
+    drawFbo_ = 0;
+    if (samples > 0 || !windowHasDepth_) {
+        glGenFramebuffers(1, &sceneFbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+        glGenRenderbuffers(1, &sceneColor_);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneColor_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor_);
+        glGenRenderbuffers(1, &sceneDepth_);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+        drawFbo_ = sceneFbo_;
+    }
 
     glGenTextures(1, &depthTex_);
     glBindTexture(GL_TEXTURE_2D, depthTex_);
@@ -597,10 +611,14 @@ void Renderer::RenderCamera(const Scene& scene, const Camera& cam, int w, int h)
     pass.depth = cam.depthTextureMode == DepthTextureMode::Depth;
     ++passStamp_;
 
-    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
     glViewport(vx, vy, pass.vw, pass.vh);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(vx, vy, pass.vw, pass.vh);
+    // A clear of the whole target is free on a tiled rasteriser; a scissored one is drawn.
+    const bool whole = vx == 0 && vy == 0 && pass.vw == w && pass.vh == h;
+    if (!whole) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(vx, vy, pass.vw, pass.vh);
+    }
     glDepthMask(GL_TRUE);
     Color bg = cam.backgroundColor;
     glClearColor(bg.r, bg.g, bg.b, 1.0f);
@@ -669,10 +687,10 @@ void Renderer::RenderCamera(const Scene& scene, const Camera& cam, int w, int h)
     bool depthWanted = false;
     for (size_t k = i; k < items_.size(); ++k) depthWanted = depthWanted || (pass.depth && items_[k].material->usesDepthTexture);
     if (depthWanted) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, depthFbo_);
         glBlitFramebuffer(vx, vy, vx + pass.vw, vy + pass.vh, vx, vy, vx + pass.vw, vy + pass.vh, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
         glActiveTexture(GL_TEXTURE2);
         glBindTexture(GL_TEXTURE_2D, depthTex_);
         glActiveTexture(GL_TEXTURE0);
@@ -772,7 +790,7 @@ void Renderer::RenderFrame(const Scene& scene, int w, int h, int msaa, UiDrawSou
     skyFallback_ = cams.empty() ? Color::Black() : cams.front()->backgroundColor;
     RenderSkyLut(scene);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
     if (cams.empty()) {
         glViewport(0, 0, w, h);
         glClearColor(0, 0, 0, 1);
@@ -781,9 +799,11 @@ void Renderer::RenderFrame(const Scene& scene, int w, int h, int msaa, UiDrawSou
     for (auto* c : cams) RenderCamera(scene, *c, w, h);
     queued_.clear();
 
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (drawFbo_) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     DrawUi(ui, w, h);
     if (frame_ % 120 == 0) CollectGarbage();

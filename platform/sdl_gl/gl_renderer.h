@@ -88,7 +88,9 @@ private:
     GLuint emptyVao_ = 0;
     GLuint noiseTex_ = 0, whiteTex_ = 0;
     GLuint lutFbo_ = 0, lutTex_ = 0;
-    GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
+    GLuint sceneFbo_ = 0, sceneColor_ = 0, sceneDepth_ = 0;  // only with multisampling
+    GLuint drawFbo_ = 0;                                       // where the cameras draw: 0 is the window
+    bool windowHasDepth_ = false;
     GLuint depthFbo_ = 0, depthTex_ = 0;
     int targetW_ = 0, targetH_ = 0, targetMsaa_ = -1;
     GLuint lineVao_ = 0, lineVbo_ = 0;
