@@ -20,6 +20,7 @@ Scene::~Scene() {
 void Scene::Register(GameObject* o) {
     o->inScene_ = true;
     objects_.push_back(o);
+    alive_.insert(o);
 }
 
 GameObject* Scene::CreateObject(std::string name, GameObject* parent, bool active) {
@@ -211,7 +212,7 @@ void Scene::Destroy(Component* c, float delay) {
         return;
     }
     c->destroyed_ = true;
-    componentDestroyQueue_.push_back(c);
+    componentDestroyQueue_.push_back({c, c->LifeToken()});
 }
 
 void Scene::MarkDestroyed(GameObject* o) {
@@ -256,6 +257,7 @@ void Scene::FreeObject(GameObject* o) {
     }
     componentsDirty_ = true;
     o->inScene_ = false;
+    alive_.erase(o);
     auto oit = std::find(objects_.begin(), objects_.end(), o);
     if (oit != objects_.end()) objects_.erase(oit);
     auto it = std::find_if(owned_.begin(), owned_.end(), [o](auto& p) { return p.get() == o; });
@@ -271,7 +273,8 @@ void Scene::ProcessDestruction() {
     while (!componentDestroyQueue_.empty()) {
         auto queue = std::move(componentDestroyQueue_);
         componentDestroyQueue_.clear();
-        for (Component* c : queue) {
+        for (auto& [c, life] : queue) {
+            if (life.expired()) continue;  // went with its object already
             GameObject* o = c->owner_;
             if (!o || o->destroyed_) continue;  // goes with its object
             if (c->enableRaised_) {
@@ -293,15 +296,18 @@ void Scene::ProcessDestruction() {
     while (!destroyQueue_.empty()) {
         auto queue = std::move(destroyQueue_);
         destroyQueue_.clear();
+        // Pick the roots to free before freeing any: a queued object may also sit in the queue below an ancestor
+        // or twice, or have been freed already with an earlier subtree.
+        std::vector<GameObject*> roots;
         for (GameObject* o : queue) {
-            if (!o->inScene_) continue;
-            // A child whose ancestor is also queued goes with the ancestor.
+            if (!alive_.count(o) || std::find(roots.begin(), roots.end(), o) != roots.end()) continue;
             bool ancestorQueued = false;
-            for (auto* p = o->parent_; p; p = p->parent_)
-                if (std::find(queue.begin(), queue.end(), p) != queue.end()) ancestorQueued = true;
-            if (ancestorQueued) continue;
-            FreeObject(o);
+            for (auto* p = o->parent_; p && !ancestorQueued; p = p->parent_)
+                ancestorQueued = std::find(queue.begin(), queue.end(), p) != queue.end();
+            if (!ancestorQueued) roots.push_back(o);
         }
+        for (GameObject* o : roots)
+            if (alive_.count(o)) FreeObject(o);
     }
     if (componentsDirty_) {
         components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());

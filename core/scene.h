@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/component.h"
@@ -155,6 +156,7 @@ private:
     GameObject* CloneTree(const GameObject& src, GameObject* parent, CloneMap& map);
 
     std::vector<GameObject*> objects_;                   // live objects, creation order
+    std::unordered_set<const GameObject*> alive_;        // the same, for checking a pointer before following it
     std::vector<std::unique_ptr<GameObject>> owned_;     // roots and children alike
     std::map<std::string, std::unique_ptr<GameObject>, std::less<>> templates_;
     std::vector<Component*> components_;                 // live components, creation order (null = removed)
@@ -163,7 +165,7 @@ private:
     std::vector<InvokeEntry> invokes_;
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<GameObject*> destroyQueue_;
-    std::vector<Component*> componentDestroyQueue_;
+    std::vector<std::pair<Component*, std::weak_ptr<void>>> componentDestroyQueue_;
     std::map<int, std::function<void(Scene&)>> builders_;
     std::vector<std::function<void()>> loadHooks_;
     std::vector<std::unique_ptr<EngineSystem>> systems_;

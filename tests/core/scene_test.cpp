@@ -128,6 +128,22 @@ TEST_F(SceneTest, destroying_a_parent_takes_its_children_and_refs_read_null_afte
     EXPECT_FALSE(rref);
 }
 
+TEST_F(SceneTest, destroying_what_is_already_going_and_quitting_in_the_same_frame_frees_each_object_once) {
+    GameObject* a = scene.CreateObject("A");
+    GameObject* child = scene.CreateObject("Child", a);
+    child->AddComponent<Recorder>("c");
+    GameObject* b = scene.CreateObject("B");
+    auto* rb = b->AddComponent<Recorder>("b");
+    scene.Destroy(child);
+    scene.Destroy(a);      // the parent after its child
+    scene.Destroy(rb);     // a component of an object that goes too
+    scene.Destroy(b);
+    scene.Quit();          // queues every root again
+    EXPECT_EQ(Count("c.OnDestroy"), 1u);
+    EXPECT_EQ(Count("b.OnDestroy"), 1u);
+    EXPECT_TRUE(scene.objects().empty());
+}
+
 TEST_F(SceneTest, a_destroyed_component_leaves_its_object_alone) {
     GameObject* o = scene.CreateObject("A");
     auto* a = o->AddComponent<Recorder>("a");

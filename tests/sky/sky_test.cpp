@@ -696,13 +696,13 @@ TEST_F(SkyTest, build_sky_replaces_the_fixed_hour_sky_and_wires_the_parts) {
     RenderSettings::skybox = material;
     GameObject* s = scene.CreateObject("Sky");
     s->SetTag("SkyManager");
-    auto* stand = s->AddComponent<SkyAtHour>();
+    Ref<SkyAtHour> stand(s->AddComponent<SkyAtHour>());
     GameObject* cam = scene.CreateObject("Main Camera", player);
     cam->SetTag("MainCamera");
     PrefsStore::SetFloat("Timeline", 12.0f);
     BuildSky(scene);
     for (int i = 0; i < 3; ++i) scene.Frame(kFrame);
-    EXPECT_EQ(stand->updates, 0);
+    EXPECT_FALSE(stand);  // the fixed-hour sky is gone
     EXPECT_EQ(s->GetComponents<SkyAtHour>().size(), 0u);
     auto* m = s->GetComponent<SkyManager>();
     ASSERT_TRUE(m);
