@@ -607,7 +607,6 @@ void Renderer::RenderCamera(const Scene& scene, const Camera& cam, int w, int h)
     pass.camPos = cam.transform().position();
     pass.nearP = cam.nearClipPlane;
     pass.farP = cam.farClipPlane;
-    pass.pixelAngle = 2.0f * std::tan(cam.fieldOfView * 0.5f * math::kDeg2Rad) / pass.vh;
     pass.depth = cam.depthTextureMode == DepthTextureMode::Depth;
     ++passStamp_;
 

@@ -60,7 +60,7 @@ private:
     struct Pass {
         Mat4 view, proj, viewProj, viewProjSky, invViewProjSky;
         Vec3 camPos;
-        float nearP, farP, pixelAngle;
+        float nearP, farP;
         int vw, vh;
         bool depth;
     };
