@@ -229,5 +229,20 @@ TEST_F(HeadlessRun, tapping_hotbar_positions_uses_their_items) {
     ASSERT_EQ(r.status, 0) << r.out;
 }
 
+TEST_F(HeadlessRun, the_same_seed_plays_the_same_game) {
+    const char* script = "wait 80\ndump debris\ndump player\ndump sky\ndump vitals\n";
+    auto a = Run("--seed 7 --frames 2500", script);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    auto b = Run("--seed 7 --frames 2500", script);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    auto c = Run("--seed 8 --frames 2500", script);
+    ASSERT_EQ(a.status, 0) << a.out;
+    EXPECT_NE(a.out.find("debris count"), std::string::npos) << a.out;
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_NE(a.out, c.out);  // another seed sends other debris
+}
+
 }  // namespace
 }  // namespace tb
