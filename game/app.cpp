@@ -33,6 +33,7 @@ namespace tb {
 namespace {
 
 constexpr float kHeadlessFrame = 1.0f / 30.0f;
+constexpr long kWarmUpFrames = 30;
 
 // Saves the store after every component has written its state on pause.
 class StoreSaver : public EngineSystem {
@@ -229,7 +230,8 @@ int RunGame(const GameOptions& opt) {
             ++frame;
             if (runner) runner->AfterFrame(dt);
             auto end = Clock::now();
-            frameMs.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
+            // The first frames compile shaders and paint pictures; the figures are about the steady state.
+            if (frame > kWarmUpFrames) frameMs.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
             if (!opt.headless && Application::targetFrameRate > 0 && opt.benchFrames < 0) {
                 auto budget = std::chrono::duration<double>(1.0 / Application::targetFrameRate);
                 auto next = begin + std::chrono::duration_cast<Clock::duration>(budget);
@@ -243,8 +245,8 @@ int RunGame(const GameOptions& opt) {
             std::sort(sorted.begin(), sorted.end());
             double median = sorted[sorted.size() / 2];
             double p99 = sorted[std::min(sorted.size() - 1, static_cast<size_t>(std::ceil(sorted.size() * 0.99)) - 1)];
-            std::printf("frames %zu: median %.2f ms, 99th percentile %.2f ms (budget 33.3 ms)\n", sorted.size(), median,
-                        p99);
+            std::printf("frames %zu (after %ld warm-up frames): median %.2f ms, 99th percentile %.2f ms (budget 33.3 ms)\n",
+                        sorted.size(), kWarmUpFrames, median, p99);
         }
         // Quit the way a player's quit does: quit hooks, then the store reaches the device.
         scene.Quit();
