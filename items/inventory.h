@@ -114,6 +114,11 @@ private:
     void RawFood(const std::string& key, float worth);
     void FoodAndDrink(const std::string& key, float hunger, float thirst, const char* sound);
     void LookAtWaterWith(float distance, bool rod);
+    /// Eats or drinks one of `key` when `wanted` (raising the vitals, playing `sound`, reporting `quest`), or
+    /// posts `refusal` (and plays `refusalSound`); `alwaysSound` plays either way.
+    void Consume(const std::string& key, bool wanted, float hunger, float thirst, const char* sound,
+                 const char* refusal, const char* refusalSound = nullptr, int quest = -1,
+                 const char* alwaysSound = nullptr);
     void Place(int id, Slot* slot);
     bool GameOver() const;
     void SaveAll();

@@ -92,6 +92,23 @@ void Inventory::FoodAndDrink(const std::string& key, float hunger, float thirst,
     }
 }
 
+void Inventory::Consume(const std::string& key, bool wanted, float hunger, float thirst, const char* sound,
+                        const char* refusal, const char* refusalSound, int quest, const char* alwaysSound) {
+    PlayerStats* ps = playerStats.get();
+    if (!ps || PrefsStore::GetInt(key) <= 0) return;
+    if (wanted) {
+        Take(key);
+        ps->currentHungry += hunger;
+        ps->currentThirst += thirst;
+        if (sound) AudiosManager::Play(sound);
+        if (quest >= 0) ReportQuest(quest);
+    } else {
+        Post(refusal);
+        if (refusalSound) AudiosManager::Play(refusalSound);
+    }
+    if (alwaysSound) AudiosManager::Play(alwaysSound);
+}
+
 void Inventory::LookAtWaterWith(float distance, bool rod) {
     GameObject* c = cam.get();
     if (!c) c = scene().FindWithTag("MainCamera");
@@ -160,62 +177,20 @@ void Inventory::ItemPanelSelect(int slotID) {
         case 24: FoodAndDrink(key, 5.0f, 15.0f, "Drink"); break;
         case 31: FoodAndDrink(key, 40.0f, 10.0f, "Eat"); break;
         case 73:
-            if (PrefsStore::GetInt(key) > 0 && ps) {
-                if (ps->currentHungry < 90.0f || ps->currentThirst < 90.0f) {
-                    Take(key);
-                    ps->currentHungry += 40.0f;
-                    AudiosManager::Play("Eat");
-                } else {
-                    Post("Hungry");
-                }
-            }
+            if (ps) Consume(key, ps->currentHungry < 90.0f || ps->currentThirst < 90.0f, 40, 0, "Eat", "Hungry");
             break;
         case 28:
             Show(fishObject, true);
-            if (PrefsStore::GetInt(key) > 0 && ps) {
-                if (ps->currentHungry >= 90.0f) {
-                    Post("Hungry");
-                } else {
-                    Take(key);
-                    ps->currentHungry += 15.0f;
-                    AudiosManager::Play("Eat");
-                    ReportQuest(4);
-                }
-            }
+            if (ps) Consume(key, ps->currentHungry < 90.0f, 15, 0, "Eat", "Hungry", nullptr, 4);
             break;
         case 29:
-            if (PrefsStore::GetInt(key) > 0 && ps) {
-                if (ps->currentHungry < 90.0f) {
-                    Take(key);
-                    ps->currentHungry += 10.0f;
-                    AudiosManager::Play("Eat");
-                } else {
-                    Post("Hungry");
-                }
-            }
+            if (ps) Consume(key, ps->currentHungry < 90.0f, 10, 0, "Eat", "Hungry");
             break;
         case 55:
-            if (PrefsStore::GetInt(key) > 0 && ps) {
-                if (ps->currentHungry >= 90.0f) {
-                    Post("Hungry");
-                } else {
-                    Take(key);
-                    ps->currentHungry += 15.0f;
-                    AudiosManager::Play("Eat");
-                    ReportQuest(21);
-                }
-            }
+            if (ps) Consume(key, ps->currentHungry < 90.0f, 15, 0, "Eat", "Hungry", nullptr, 21);
             break;
         case 112:
-            if (PrefsStore::GetInt(key) > 0 && ps) {
-                if (ps->currentHungry < 90.0f) {
-                    Take(key);
-                    ps->currentHungry += 35.0f;
-                } else {
-                    Post("Hungry");
-                }
-                AudiosManager::Play("Eat");
-            }
+            if (ps) Consume(key, ps->currentHungry < 90.0f, 35, 0, nullptr, "Hungry", nullptr, -1, "Eat");
             break;
         case 26:
             if (PrefsStore::GetInt(key) > 0 && ps) {
@@ -230,16 +205,7 @@ void Inventory::ItemPanelSelect(int slotID) {
             }
             break;
         case 111:
-            if (PrefsStore::GetInt(key) > 0 && ps) {
-                if (ps->currentThirst < 90.0f) {
-                    Take(key);
-                    ps->currentThirst += 35.0f;
-                    AudiosManager::Play("Drink");
-                } else {
-                    Post("Thirst");
-                    AudiosManager::Play("Rom");
-                }
-            }
+            if (ps) Consume(key, ps->currentThirst < 90.0f, 0, 35, "Drink", "Thirst", "Rom");
             break;
         case 75:
             if (PrefsStore::GetInt(key) > 0 && ps && ps->currentHealth < 85.0f) {

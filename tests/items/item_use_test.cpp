@@ -64,6 +64,44 @@ TEST_F(ItemUseTest, clean_water_gives_the_bottle_back_unless_there_is_nowhere_to
     EXPECT_FALSE(inventory->ItemAvaliable(26));  // the last clean bottle is gone at the refresh
 }
 
+TEST_F(ItemUseTest, food_and_drink_raise_their_vital_or_are_refused_when_it_is_high) {
+    struct Case {
+        int id;
+        float hunger, thirst;      // before
+        float wantHunger, wantThirst;
+        int wantLeft;              // of 2 held
+        const char* refusal;       // posted, or null
+    };
+    const Case cases[] = {
+        {73, 50, 95, 90, 95, 1, nullptr},   {73, 95, 95, 95, 95, 2, "Hungry"},  // cooked meat
+        {29, 50, 50, 60, 50, 1, nullptr},   {29, 90, 50, 90, 50, 2, "Hungry"},  // cooked potato
+        {55, 50, 50, 65, 50, 1, nullptr},   {55, 95, 50, 95, 50, 2, "Hungry"},  // bread
+        {112, 50, 50, 85, 50, 1, nullptr},  {112, 92, 50, 92, 50, 2, "Hungry"}, // egg
+        {111, 50, 50, 50, 85, 1, nullptr},  {111, 50, 91, 50, 91, 2, "Thirst"}, // rum
+    };
+    Build(8, 4);
+    for (const auto& c : cases) {
+        std::string key = inventory->KeyOf(c.id);
+        PrefsStore::SetInt(key, 2);
+        if (!inventory->ItemAvaliable(c.id)) {
+            ASSERT_TRUE(inventory->AddNewToItemsPanel(c.id, 2)) << key;
+        }
+        int pos = 0;
+        auto hotbar = inventory->HotbarSlots();
+        for (size_t i = 1; i < hotbar.size(); ++i)
+            if (hotbar[i]->ID() == c.id) pos = static_cast<int>(i);
+        stats->currentHungry = c.hunger;
+        stats->currentThirst = c.thirst;
+        MessageArray::message.clear();
+        inventory->ItemPanelSelect(pos);
+        EXPECT_FLOAT_EQ(stats->currentHungry, c.wantHunger) << key;
+        EXPECT_FLOAT_EQ(stats->currentThirst, c.wantThirst) << key;
+        EXPECT_EQ(PrefsStore::GetInt(key), c.wantLeft) << key;
+        EXPECT_EQ(LastPost(), c.refusal ? Localization::GetText(c.refusal) : "") << key;
+        inventory->RemoveItem(c.id);
+    }
+}
+
 TEST_F(ItemUseTest, the_bottle_fills_only_when_the_camera_looks_at_the_sea) {
     auto* physics = scene().AddSystem(CreatePhysicsWorld());
     (void)physics;
