@@ -128,7 +128,10 @@ TEST_F(LayoutTest, grid_fills_rows_of_cells_left_to_right_top_to_bottom) {
     g->cellSize = {100, 80};
     g->spacing = {10, 5};
     std::vector<GameObject*> cells;
-    for (int i = 0; i < 7; ++i) cells.push_back(&Box(grid, "C" + std::to_string(i), {0, 0}, {10, 10})->gameObject());
+    for (int i = 0; i < 7; ++i) {
+        std::string name(1, 'C');  // built by append: GCC 12 warns falsely about "C" + std::string in Release
+        cells.push_back(&Box(grid, name.append(std::to_string(i)), {0, 0}, {10, 10})->gameObject());
+    }
     ui->UpdateLayout();
     Vec4 gr = ScreenRect(grid);
     // 330 wide fits three columns of 100 with 10 between.
