@@ -109,7 +109,10 @@ TEST_F(LayoutTest, row_places_active_children_in_order_and_a_strip_fits_its_cont
     lg->fitToContent = true;
     lg->childAlignment = TextAnchor::MiddleLeft;
     std::vector<Image*> kids;
-    for (int i = 0; i < 4; ++i) kids.push_back(Box(row, "K" + std::to_string(i), {0, 0}, {50.0f + 10 * i, 40}));
+    for (int i = 0; i < 4; ++i) {
+        std::string name(1, 'K');  // built by append: GCC 12 warns falsely about "K" + std::string in Release
+        kids.push_back(Box(row, name.append(std::to_string(i)), {0, 0}, {50.0f + 10 * i, 40}));
+    }
     kids[2]->gameObject().SetActive(false);
     ui->UpdateLayout();
     EXPECT_EQ(row->GetComponent<RectTransform>()->size().x, 5 + 50 + 10 + 60 + 10 + 80 + 7);
