@@ -38,10 +38,21 @@ struct Notification {
     std::string channelId;
     std::string title;
     std::string text;
+    /// Kept on disk in milliseconds; a file entry outside 1970..2200 is dropped when read.
     TimePoint fireTime{};
-    /// An image under assets/icons/ (name without ".png"), else a desktop icon name.
+    /// An image under assets/icons/ (name without ".png"), else a desktop icon name. Only a plain name
+    /// ([A-Za-z0-9_-]+) is kept: anything else is dropped, so no path ever comes from the data folder.
     std::string largeIcon;
 };
+
+/// True for a non-empty name of letters, digits, '_' and '-'.
+bool IsPlainIconName(std::string_view name);
+/// `text` safe to print or hand to the desktop: tabs and line breaks become spaces, other control characters
+/// (C0, DEL, C1) and bytes that are not UTF-8 are dropped, so no terminal escape gets through.
+std::string PrintableText(std::string_view text);
+/// The icon handed to the desktop for `largeIcon`: the file assets/icons/<name>.png when it exists, else the
+/// name itself; empty for an empty or non-plain name.
+std::string DesktopIcon(std::string_view largeIcon);
 
 /// Shows one notification that fell due.
 class NotificationSink {
@@ -56,8 +67,9 @@ class NotificationCenter : public EngineSystem {
 public:
     using Clock = std::function<TimePoint()>;
 
-    /// Reads `storePath` if it exists. A file that does not parse is moved aside to "<file>.bad" (one log line).
-    /// `clock` defaults to the system clock.
+    /// Reads `storePath` if it exists. A file that does not parse is moved aside to "<file>.bad" (one log line);
+    /// entries that are malformed or out of range are dropped (one log line for them all). `clock` defaults to
+    /// the system clock.
     NotificationCenter(std::string storePath, std::unique_ptr<NotificationSink> sink, Clock clock = {});
 
     /// Adds or replaces a channel.
@@ -65,7 +77,8 @@ public:
     const Channel* FindChannel(std::string_view id) const;
     const std::vector<Channel>& channels() const { return channels_; }
 
-    /// Keeps `n` until its fire time and returns its id (> 0). A time already past is shown at the next check.
+    /// Keeps `n` until its fire time and returns its id (> 0, unique among the pending ones). A time already past
+    /// is shown at the next check. A non-plain largeIcon is dropped.
     int Schedule(Notification n);
     /// Forgets a scheduled notification; false when there is none with that id.
     bool Cancel(int id);
@@ -84,6 +97,7 @@ public:
 private:
     void Load();
     void Save();
+    int TakeId();
 
     std::string path_;
     std::unique_ptr<NotificationSink> sink_;
@@ -95,7 +109,7 @@ private:
     double nextCheck_ = -1.0;  // unscaled time of the next look; < 0: at the first frame
 };
 
-/// Writes "tideborne: notification: <title>: <text>" on stderr.
+/// Writes "tideborne: notification: <title>: <text>" on stderr, both through PrintableText.
 std::unique_ptr<NotificationSink> CreateLogSink();
 /// A libnotify desktop notification when DBUS_SESSION_BUS_ADDRESS is set and libnotify starts; otherwise the
 /// log sink. A desktop notification that cannot be shown is logged instead.

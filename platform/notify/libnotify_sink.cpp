@@ -5,18 +5,30 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
 
-#include "platform/files.h"
 #include "platform/notifications.h"
 
 namespace tb::notify {
 namespace {
 
+// Texts come from the data folder: never let one drive the terminal.
 void LogLine(const Notification& n) {
-    std::fprintf(stderr, "tideborne: notification: %s: %s\n", n.title.c_str(), n.text.c_str());
+    std::fprintf(stderr, "tideborne: notification: %s: %s\n", PrintableText(n.title).c_str(),
+                 PrintableText(n.text).c_str());
+}
+
+// Daemons that take markup in the body would read "<" as a tag: such a body is escaped.
+bool ServerTakesBodyMarkup() {
+    bool markup = false;
+    GList* caps = notify_get_server_caps();
+    for (GList* c = caps; c; c = c->next)
+        if (std::strcmp(static_cast<const char*>(c->data), "body-markup") == 0) markup = true;
+    g_list_free_full(caps, g_free);
+    return markup;
 }
 
 class LogSink final : public NotificationSink {
@@ -72,17 +84,25 @@ private:
 
     void ShowNow(const Item& item) {
         const Notification& n = item.n;
-        std::string icon;
-        if (!n.largeIcon.empty()) {
-            std::string file = files::AssetPath("icons/" + n.largeIcon + ".png");
-            icon = files::Exists(file) ? file : n.largeIcon;
+        std::string icon = DesktopIcon(n.largeIcon);
+        std::string title = PrintableText(n.title);
+        std::string body = PrintableText(n.text);
+        if (!markupKnown_) {
+            bodyMarkup_ = ServerTakesBodyMarkup();
+            markupKnown_ = true;
+        }
+        if (bodyMarkup_) {
+            gchar* escaped = g_markup_escape_text(body.c_str(), static_cast<gssize>(body.size()));
+            body = escaped;
+            g_free(escaped);
         }
         NotifyNotification* note =
-            notify_notification_new(n.title.c_str(), n.text.c_str(), icon.empty() ? nullptr : icon.c_str());
+            notify_notification_new(title.c_str(), body.c_str(), icon.empty() ? nullptr : icon.c_str());
         // Critical would never expire; a reminder is at most normal.
         notify_notification_set_urgency(note, item.importance <= Importance::Low ? NOTIFY_URGENCY_LOW
                                                                                   : NOTIFY_URGENCY_NORMAL);
-        if (!item.category.empty()) notify_notification_set_category(note, item.category.c_str());
+        std::string category = PrintableText(item.category);
+        if (!category.empty()) notify_notification_set_category(note, category.c_str());
         GError* err = nullptr;
         if (!notify_notification_show(note, &err)) {
             if (!warned_) {
@@ -100,7 +120,9 @@ private:
     std::condition_variable cv_;
     std::deque<Item> queue_;
     bool stop_ = false;
-    bool warned_ = false;  // worker thread only
+    bool warned_ = false;  // worker thread only, like the two below
+    bool markupKnown_ = false;
+    bool bodyMarkup_ = false;
     std::thread worker_;   // last: starts once everything above exists
 };
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/files.h"
@@ -105,6 +106,146 @@ TEST_F(NotificationsTest, a_damaged_file_is_moved_aside_and_the_center_starts_em
     EXPECT_EQ(Launch()->scheduled().size(), 1u);
 }
 
+// One scheduled entry as the center writes it, with `extra` members replacing the defaults.
+std::string Entry(const std::string& id, const std::string& fireMs, const std::string& title,
+                  const std::string& extra = "") {
+    std::string e = "{\"id\": " + id + ", \"fireTimeMs\": " + fireMs + ", \"title\": " + title;
+    if (extra.find("\"channel\"") == std::string::npos) e += ", \"channel\": \"channel_id\"";
+    if (extra.find("\"text\"") == std::string::npos) e += ", \"text\": \"t\"";
+    if (extra.find("\"largeIcon\"") == std::string::npos) e += ", \"largeIcon\": \"large_icon_1\"";
+    return e + extra + "}";
+}
+
+std::string File(const std::vector<std::string>& entries, const std::string& head = "\"nextId\": 1") {
+    std::string f = "{" + head + ", \"channels\": [{\"id\": \"channel_id\", \"name\": \"Default Channel\"}], "
+                    "\"scheduled\": [";
+    for (size_t i = 0; i < entries.size(); ++i) f += (i ? ", " : "") + entries[i];
+    return f + "]}";
+}
+
+struct DamagedCase {
+    const char* name;
+    std::string file;
+    bool movedAside;
+    std::vector<std::string> shownAtOnce;
+    std::vector<std::string> pending;  // titles, in fire order
+    const char* log;                    // a piece of the one log line
+};
+
+TEST_F(NotificationsTest, damaged_files_lose_only_their_bad_entries_and_nothing_far_off_is_shown_early) {
+    const std::string past = "1700000000000";                        // before `now`
+    const std::string soon = "1728003600000";                        // `now` + 1 h
+    const std::string far = "7000000000000";                         // the year 2191
+    const DamagedCase cases[] = {
+        {"cut short", "{\"scheduled\": [{\"id\": ", true, {}, {}, "damaged"},
+        {"not an object", "[1, 2]", true, {}, {}, "damaged"},
+        {"no lists", "{\"nextId\": 4}", true, {}, {}, "damaged"},
+        {"fire times out of range",
+         File({Entry("1", soon, "\"soon\""), Entry("2", "9223372036854775807", "\"int64 max\""),
+               Entry("3", "18446744073709551615", "\"uint64 max\""), Entry("4", "9000000000000", "\"2255\""),
+               Entry("5", "-1", "\"before 1970\""), Entry("6", "1.5e12", "\"fraction\""),
+               Entry("7", "1e300", "\"huge fraction\""), Entry("8", "\"1728003600000\"", "\"text\""),
+               Entry("9", far, "\"far\""), Entry("10", past, "\"past\"")}),
+         false, {"past"}, {"soon", "far"}, "dropped 7 "},
+        {"ids out of range",
+         File({Entry("2147483647", soon, "\"last id\""), Entry("0", soon, "\"zero\""), Entry("-5", soon, "\"negative\""),
+               Entry("2147483648", soon, "\"past int\""), Entry("\"3\"", soon, "\"text id\""),
+               Entry("2147483647", far, "\"same id\""), Entry("4.0", soon, "\"fraction\"")},
+              "\"nextId\": 99999999999999999999"),
+         false, {}, {"last id"}, "dropped 6 "},
+        {"members of the wrong kind",
+         File({Entry("1", soon, "5"), Entry("2", soon, "\"null text\"", ", \"text\": null"),
+               Entry("3", soon, "\"list channel\"", ", \"channel\": []"), "7", "[]",
+               Entry("4", soon, "\"kept\"", ", \"largeIcon\": \"../../../../etc/passwd\"")}),
+         false, {}, {"kept"}, "dropped 5 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir caseDir;
+        std::string path = caseDir / "notifications.json";
+        ASSERT_TRUE(files::WriteFileAtomic(path, c.file));
+        shown.clear();
+        ::testing::internal::CaptureStderr();
+        notify::NotificationCenter center(path, std::make_unique<RecordingSink>(&shown), [this] { return now; });
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.log), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(files::Exists(path + ".bad"), c.movedAside);
+        center.DeliverDue();
+        EXPECT_EQ(Titles(), c.shownAtOnce);
+        std::vector<std::string> pending;
+        for (const auto& n : center.scheduled()) pending.push_back(n.title);
+        EXPECT_EQ(pending, c.pending);
+        // Whatever survived is again a clean file: a second launch reads it without a word.
+        ::testing::internal::CaptureStderr();
+        notify::NotificationCenter again(path, nullptr, [this] { return now; });
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(again.scheduled().size(), c.pending.size());
+    }
+}
+
+TEST_F(NotificationsTest, ids_go_on_past_the_largest_without_overflow_and_stay_unique) {
+    ASSERT_TRUE(files::WriteFileAtomic(dir / "notifications.json",
+                                       File({Entry("2147483647", "1728003600000", "\"last\""),
+                                             Entry("1", "1728003600000", "\"first\"")},
+                                            "\"nextId\": 2147483647")));
+    auto center = Launch();
+    int a = center->Schedule(Note("a", now + 2h));
+    int b = center->Schedule(Note("b", now + 2h));
+    EXPECT_EQ(a, 2) << "1 and the largest are taken";
+    EXPECT_EQ(b, 3);
+    EXPECT_TRUE(center->Cancel(2147483647));
+    EXPECT_EQ(Launch()->scheduled().size(), 3u);
+}
+
+TEST_F(NotificationsTest, an_icon_is_only_ever_a_plain_name) {
+    const std::pair<const char*, const char*> icons[] = {
+        {"large_icon_1", "large_icon_1"}, {"Gift-2", "Gift-2"},      {"../../../../etc/passwd", ""},
+        {"/etc/passwd", ""},              {"icon.png", ""},          {"two words", ""},
+        {"tab\\there", ""},             {"", ""},
+    };
+    std::vector<std::string> entries;
+    for (size_t i = 0; i < std::size(icons); ++i)
+        entries.push_back(Entry(std::to_string(i + 1), std::to_string(1728003600000 + i), "\"" + std::to_string(i) + "\"",
+                                std::string(", \"largeIcon\": \"") + icons[i].first + "\""));
+    ASSERT_TRUE(files::WriteFileAtomic(dir / "notifications.json", File(entries)));
+    auto center = Launch();
+    ASSERT_EQ(center->scheduled().size(), std::size(icons));
+    for (size_t i = 0; i < std::size(icons); ++i)
+        EXPECT_EQ(center->scheduled()[i].largeIcon, icons[i].second) << icons[i].first;
+
+    auto n = Note("from code", now + 5h);
+    n.largeIcon = "../x";
+    int id = center->Schedule(n);
+    auto reread = Launch();
+    auto it = std::find_if(reread->scheduled().begin(), reread->scheduled().end(), [id](auto& s) { return s.id == id; });
+    ASSERT_NE(it, reread->scheduled().end());
+    EXPECT_EQ(it->largeIcon, "");
+
+    // The image beside the game when there is one, else a desktop icon name, never a path from elsewhere.
+    EXPECT_TRUE(notify::DesktopIcon("large_icon_1").ends_with("/icons/large_icon_1.png"));
+    EXPECT_EQ(notify::DesktopIcon("dialog-information"), "dialog-information");
+    EXPECT_EQ(notify::DesktopIcon("../icons/large_icon_1"), "");
+}
+
+TEST(NotificationText, control_characters_never_reach_the_terminal_or_the_desktop) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Gift", "Gift"},
+        {"\x1b]0;owned\x07Gift\x1b[2J", "]0;ownedGift[2J"},
+        {"one\ntwo\tthree\r", "one two three "},
+        {std::string("nul\0byte", 8), "nulbyte"},
+        {"del\x7f", "del"},
+        {"c1 \xc2\x9b" "31m csi", "c1 31m csi"},
+        {"raw \x9b" "31m", "raw 31m"},
+        {"overlong \xc0\xaf slash", "overlong  slash"},
+        {"cut \xe0\xb8", "cut "},
+        {"surrogate \xed\xa0\x80", "surrogate "},
+        {"Подарок 礼物 ของขวัญ €", "Подарок 礼物 ของขวัญ €"},
+        {"\xc2\xa0nbsp \xf0\x9f\x8e\x81", "\xc2\xa0nbsp \xf0\x9f\x8e\x81"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(notify::PrintableText(in), out) << in;
+}
+
 TEST(NotificationSinks, without_a_session_bus_a_due_notification_is_one_log_line) {
     const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     std::string saved = old ? old : "";
@@ -115,6 +256,10 @@ TEST(NotificationSinks, without_a_session_bus_a_due_notification_is_one_log_line
     std::string err = ::testing::internal::GetCapturedStderr();
     if (old) ::setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
     EXPECT_EQ(err, "tideborne: notification: Gift: Come back\n");
+
+    ::testing::internal::CaptureStderr();
+    notify::CreateLogSink()->Show({.title = "\x1b[2JGift\n", .text = "Come\x1b]0;x\x07 back"}, nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "tideborne: notification: [2JGift : Come]0;x back\n");
 }
 
 }  // namespace
