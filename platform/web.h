@@ -27,6 +27,8 @@ struct Options {
     float timeoutSeconds = 10.0f;
     /// Larger bodies are cut off and reported as an error.
     size_t maxBodyBytes = 1u << 20;
+    /// A PEM file of certificates trusted in place of the system's (a loopback server with its own certificate).
+    std::string caFile;
 };
 
 /// An address and its time-outs, as authored in assets/config.json.
@@ -78,7 +80,8 @@ public:
     virtual void Start(std::shared_ptr<Request> req, const Options& options) = 0;
 };
 
-/// Starts a GET of `url`. Main thread.
+/// Starts a GET of `url`. Main thread. Redirects are followed (at most 5); one that starts on https stays on
+/// https, so no answer is ever read in the clear after a secure start.
 std::shared_ptr<Request> Get(const std::string& url, const Options& options = {});
 inline std::shared_ptr<Request> Get(const Endpoint& e) { return Get(e.url, e.options); }
 
@@ -88,9 +91,12 @@ void SetBackend(std::shared_ptr<WebBackend> backend);
 std::shared_ptr<WebBackend> CreateCurlBackend();
 
 /// The world-clock service: "timeService" of assets/config.json ({"baseUrl", "path", "connectTimeoutSeconds",
-/// "timeoutSeconds"}), unless SetTimeServiceOverride was given an address. An unreadable entry logs one line and
-/// yields an empty address, which every request reports as an error.
+/// "timeoutSeconds"}), unless SetTimeServiceOverride was given an address. The daily gift trusts its date, so
+/// the address must be https (plain http only to this machine, for tests). An unreadable entry or an untrusted
+/// address logs one line and yields an empty address, which every request reports as an error.
 Endpoint TimeService();
+/// True for an https address, or a plain http one whose host is a loopback address or "localhost".
+bool IsTrustedTimeServiceUrl(const std::string& url);
 /// Reads `entry` ({"baseUrl", "path", ...}) of a config JSON text; throws std::runtime_error naming the entry.
 Endpoint EndpointFromConfigJson(std::string_view json, std::string_view entry);
 /// Points the time service elsewhere (--time-service URL, tests); empty restores the configured one.

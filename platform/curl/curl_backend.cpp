@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <strings.h>
 #include <thread>
 #include <vector>
 
@@ -64,8 +65,11 @@ public:
         CURL* e = t->easy;
         curl_easy_setopt(e, CURLOPT_URL, t->req->url().c_str());
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        const std::string& url = t->req->url();
+        bool secure = url.size() >= 8 && strncasecmp(url.c_str(), "https://", 8) == 0;
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        // Once on https, stay there: a redirect down to plain http would let anyone on the way write the answer.
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, Millis(options.connectTimeoutSeconds));
@@ -73,6 +77,7 @@ public:
         // Stated rather than left to defaults: an unverified https answer must never count as a success.
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!options.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, options.caFile.c_str());
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(e, CURLOPT_USERAGENT, "Tideborne");

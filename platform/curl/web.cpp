@@ -1,3 +1,6 @@
+#include <arpa/inet.h>
+#include <curl/curl.h>
+
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -71,19 +74,47 @@ Endpoint EndpointFromConfigJson(std::string_view json, std::string_view entry) {
     return out;
 }
 
+bool IsTrustedTimeServiceUrl(const std::string& url) {
+    // Parsed the way the transfer will read it, so "http://127.0.0.1@elsewhere/" names elsewhere.
+    CURLU* u = curl_url();
+    if (!u) return false;
+    bool trusted = false;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+        std::string s = scheme, h = host;
+        in_addr v4{};
+        bool loopback = h == "localhost" || h == "[::1]" ||
+                        (inet_pton(AF_INET, h.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127);
+        trusted = s == "https" || (s == "http" && loopback);
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_url_cleanup(u);
+    return trusted;
+}
+
 Endpoint TimeService() {
     Endpoint e;
     if (!TimeServiceOverrideRef().empty()) {
         e.url = TimeServiceOverrideRef();
-        return e;
+    } else {
+        std::string path = files::AssetPath("config.json");
+        try {
+            auto text = files::ReadFile(path);
+            if (!text) throw std::runtime_error(path + " cannot be read");
+            e = EndpointFromConfigJson(*text, "timeService");
+        } catch (const std::exception& ex) {
+            std::fprintf(stderr, "tideborne: time service disabled: %s\n", ex.what());
+            return e;
+        }
     }
-    std::string path = files::AssetPath("config.json");
-    try {
-        auto text = files::ReadFile(path);
-        if (!text) throw std::runtime_error(path + " cannot be read");
-        e = EndpointFromConfigJson(*text, "timeService");
-    } catch (const std::exception& ex) {
-        std::fprintf(stderr, "tideborne: time service disabled: %s\n", ex.what());
+    // A date read in the clear could be written by anyone on the way, and the daily gift counts on it.
+    if (!IsTrustedTimeServiceUrl(e.url)) {
+        std::fprintf(stderr, "tideborne: time service disabled: its address must be https\n");
+        e.url.clear();
     }
     return e;
 }

@@ -2,6 +2,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <unistd.h>
@@ -154,7 +155,7 @@ TEST_F(WebTest, a_request_whose_routine_is_destroyed_still_finishes_without_harm
     EXPECT_EQ(resumedAt, -1);
 }
 
-// A self-signed certificate for 127.0.0.1 that no trust store knows.
+// A self-signed certificate for 127.0.0.1 that no system trust store knows.
 void WriteSelfSignedCertificate(const std::string& certPath, const std::string& keyPath) {
     EVP_PKEY* key = EVP_EC_gen("P-256");
     X509* cert = X509_new();
@@ -166,6 +167,15 @@ void WriteSelfSignedCertificate(const std::string& certPath, const std::string& 
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
                                -1, 0);
     X509_set_issuer_name(cert, name);
+    X509_set_version(cert, 2);
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+    for (auto [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"}, {NID_basic_constraints, "CA:TRUE"}}) {
+        X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+        X509_add_ext(cert, ext, -1);
+        X509_EXTENSION_free(ext);
+    }
     X509_sign(cert, key, EVP_sha256());
     FILE* f = std::fopen(certPath.c_str(), "w");
     PEM_write_X509(f, cert);
@@ -193,11 +203,90 @@ TEST_F(WebTest, https_with_an_untrusted_certificate_is_an_error) {
     EXPECT_NE(req->error().find("certificate"), std::string::npos) << req->error();
 }
 
+TEST_F(WebTest, a_redirect_never_leaves_https_for_plain_http) {
+    TempDir dir;
+    WriteSelfSignedCertificate(dir / "cert.pem", dir / "key.pem");
+    httplib::SSLServer tls((dir / "cert.pem").c_str(), (dir / "key.pem").c_str());
+    ASSERT_TRUE(tls.is_valid());
+    const std::string plain = server.Url("http", "/api/json/utc/now/");
+    std::string secure;  // filled once the secure server has its port
+    tls.Get("/to-http", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(plain); });
+    tls.Get("/to-https", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(secure); });
+    http.Get("/http-to-http", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(plain); });
+    LoopbackServer tlsServer(&tls);
+    secure = tlsServer.Url("https", "/api/json/utc/now/");
+
+    struct Case {
+        std::string url;
+        bool isError;
+    };
+    const Case cases[] = {
+        {tlsServer.Url("https", "/to-http"), true},
+        {tlsServer.Url("HTTPS", "/to-http"), true},
+        {tlsServer.Url("https", "/to-https"), false},
+        {server.Url("http", "/http-to-http"), false},
+    };
+    web::Options o;
+    o.caFile = dir / "cert.pem";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        std::shared_ptr<web::Request> req;
+        int resumedAt = -1;
+        host->StartRoutine(Fetch(c.url, o, &req, &resumedAt));
+        FramesUntil([&] { return resumedAt >= 0; });
+        ASSERT_TRUE(req->done());
+        EXPECT_EQ(req->isError(), c.isError) << req->error();
+        EXPECT_EQ(req->text(), c.isError ? "" : kClockBody);
+    }
+}
+
+TEST(WebConfig, the_time_service_is_trusted_only_over_https) {
+    struct Case {
+        const char* url;
+        bool trusted;
+    };
+    const Case cases[] = {
+        {"https://clock.example/api/json/utc/now/", true},
+        {"HTTPS://clock.example/", true},
+        {"http://clock.example/api/json/utc/now/", false},
+        {"http://127.0.0.1:8080/x", true},
+        {"http://127.1.2.3/x", true},
+        {"http://localhost:1/x", true},
+        {"http://[::1]:1/x", true},
+        {"http://127.0.0.1.clock.example/x", false},
+        {"http://127.0.0.1@clock.example/x", false},
+        {"http://128.0.0.1/x", false},
+        {"ftp://127.0.0.1/x", false},
+        {"clock.example/x", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(web::IsTrustedTimeServiceUrl(c.url), c.trusted) << c.url;
+
+    // A config (or an override) naming a plain address turns the service off rather than trusting it.
+    TempDir assets;
+    std::string before = files::AssetsDir();
+    ASSERT_TRUE(files::WriteFileAtomic(assets / "config.json",
+                                       R"({"timeService":{"baseUrl":"http://clock.example","path":"/now"}})"));
+    files::SetAssetsDir(assets.path());
+    ::testing::internal::CaptureStderr();
+    std::string url = web::TimeService().url;
+    std::string err = ::testing::internal::GetCapturedStderr();
+    files::SetAssetsDir(before);
+    EXPECT_EQ(url, "");
+    EXPECT_NE(err.find("must be https"), std::string::npos) << err;
+    EXPECT_EQ(err.find("clock.example"), std::string::npos) << "the address is never logged";
+    web::SetTimeServiceOverride("http://clock.example/now");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(web::TimeService().url, "");
+    ::testing::internal::GetCapturedStderr();
+    web::SetTimeServiceOverride("");
+}
+
 TEST(WebConfig, the_time_service_address_is_read_from_the_config) {
     auto text = files::ReadFile(std::string(TB_ASSETS_DIR) + "/config.json");
     ASSERT_TRUE(text);
     web::Endpoint e = web::EndpointFromConfigJson(*text, "timeService");
-    EXPECT_TRUE(e.url.starts_with("http")) << e.url;
+    EXPECT_TRUE(e.url.starts_with("https://")) << e.url;
     EXPECT_TRUE(e.url.ends_with("/api/json/utc/now/")) << e.url;
     EXPECT_EQ(e.url.find("//api"), std::string::npos) << e.url;
     EXPECT_GT(e.options.connectTimeoutSeconds, 0.0f);
