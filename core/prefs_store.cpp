@@ -6,13 +6,16 @@
 #include <nettle/md5.h>
 
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <unordered_set>
 
+#include "core/plain_store.h"
 #include "core/text.h"
-#include "platform/settings_store.h"
 
 namespace tb {
 
@@ -33,6 +36,9 @@ struct PrefsStore::State {
     const std::optional<std::string>& Lookup(std::string_view key);
     std::unordered_map<std::string, std::string, Hash, std::equal_to<>> storedKeyOf;  // key -> stored key
     std::unordered_map<std::string, std::string> nameOf;       // stored key -> key
+    std::unordered_set<std::string> warnedNonFinite;           // keys already reported for a NaN or infinity
+    std::string refused;                                        // the first key the plain store refused since the last good save
+    std::string saveError;
 };
 
 std::unique_ptr<PrefsStore::State>& PrefsStore::state() {
@@ -187,13 +193,7 @@ const std::optional<std::string>& PrefsStore::State::Lookup(std::string_view key
     return cache.emplace(std::string(key), std::move(value)).first->second;
 }
 
-bool PrefsStore::HasKey(std::string_view key) {
-    auto& s = *state();
-    auto it = s.cache.find(key);
-    if (it != s.cache.end() && it->second) return true;
-    // The plain store decides: a value that is there but does not decode still counts as there.
-    return s.plain->Has(StoredKey(key));
-}
+bool PrefsStore::HasKey(std::string_view key) { return state()->Lookup(key).has_value(); }
 
 std::string PrefsStore::GetString(std::string_view key, std::string_view def) {
     const auto& v = state()->Lookup(key);
@@ -213,14 +213,17 @@ float PrefsStore::GetFloat(std::string_view key, float def) {
     const auto& v = state()->Lookup(key);
     if (!v) return def;
     float out = 0.0f;
-    auto r = std::from_chars(v->data(), v->data() + v->size(), out);
-    if (r.ec != std::errc() || r.ptr != v->data() + v->size()) return def;
-    return out;
+    return ParseFloat(*v, out) ? out : def;
 }
 
 void PrefsStore::SetString(std::string_view key, std::string_view v) {
     auto& s = *state();
-    s.plain->Set(StoredKey(key), EncodeValue(v));
+    // The session goes on with the value either way; Save() reports that it did not reach the device.
+    if (!s.plain->Set(StoredKey(key), EncodeValue(v)) && s.refused.empty()) {
+        s.refused = std::string(key);
+        std::fprintf(stderr, "tideborne: the settings store refused the key \"%s\" (not valid UTF-8)\n",
+                     s.refused.c_str());
+    }
     if (auto it = s.cache.find(key); it != s.cache.end())
         it->second = std::string(v);
     else
@@ -228,7 +231,16 @@ void PrefsStore::SetString(std::string_view key, std::string_view v) {
 }
 
 void PrefsStore::SetInt(std::string_view key, int v) { SetString(key, std::to_string(v)); }
-void PrefsStore::SetFloat(std::string_view key, float v) { SetString(key, FloatText(v)); }
+void PrefsStore::SetFloat(std::string_view key, float v) {
+    if (!std::isfinite(v)) {
+        // Stored, a NaN would come back at every start; the last good value is the better guess.
+        if (state()->warnedNonFinite.emplace(key).second)
+            std::fprintf(stderr, "tideborne: not storing %s for \"%s\"; it keeps its last value\n",
+                         FloatText(v).c_str(), std::string(key).c_str());
+        return;
+    }
+    SetString(key, FloatText(v));
+}
 
 void PrefsStore::DeleteKey(std::string_view key) {
     auto& s = *state();
@@ -245,9 +257,24 @@ void PrefsStore::DeleteAll() {
     s.cache.clear();
 }
 
-void PrefsStore::Save() {
-    if (state() && state()->plain) state()->plain->Save();
+bool PrefsStore::Save() {
+    if (!state() || !state()->plain) return false;
+    auto& s = *state();
+    if (!s.plain->Save()) {
+        s.saveError = s.plain->SaveError();
+        if (s.saveError.empty()) s.saveError = "the settings could not be written";
+        return false;
+    }
+    if (!s.refused.empty()) {
+        s.saveError = "the key \"" + s.refused + "\" could not be stored (not valid UTF-8)";
+        s.refused.clear();
+        return false;
+    }
+    s.saveError.clear();
+    return true;
 }
+
+std::string PrefsStore::SaveError() { return state() ? state()->saveError : std::string("the settings store is not open"); }
 
 void PrefsStore::ClearCache() {
     if (state()) state()->cache.clear();

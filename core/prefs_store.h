@@ -28,17 +28,25 @@ public:
     static void Close();
     static bool IsOpen();
 
+    /// True when the key holds a value that decodes. A damaged value counts as absent, so that a caller's
+    /// "if there, read it, else start fresh" starts fresh instead of reading 0.
     static bool HasKey(std::string_view key);
+    /// The stored value, or `def` when the key is absent, damaged or not of this type.
     static int GetInt(std::string_view key, int def = 0);
+    /// As GetInt; a stored "nan" or "inf" reads as `def` too.
     static float GetFloat(std::string_view key, float def = 0.0f);
     static std::string GetString(std::string_view key, std::string_view def = {});
     static void SetInt(std::string_view key, int v);
+    /// A NaN or an infinity is not stored: the key keeps its last good value (said once per key on stderr).
     static void SetFloat(std::string_view key, float v);
     static void SetString(std::string_view key, std::string_view v);
     static void DeleteKey(std::string_view key);
     static void DeleteAll();
-    /// Writes the plain store to the device.
-    static void Save();
+    /// Writes the plain store to the device. False when it could not, or when a value set since the last good
+    /// save could not be stored; SaveError() then says why. The copy on the device is intact either way.
+    static bool Save();
+    /// Why the last Save() failed ("" after a good one).
+    static std::string SaveError();
 
     // Encoding, exposed for tests and tools.
     static std::string StoredKey(std::string_view key);

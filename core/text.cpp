@@ -123,16 +123,52 @@ std::vector<std::string_view> SplitWhitespace(std::string_view s) {
 
 bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
+bool IsValidUtf8(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len;
+        char32_t cp, min;
+        if ((c >> 5) == 6) { len = 2; cp = c & 0x1f; min = 0x80; }
+        else if ((c >> 4) == 14) { len = 3; cp = c & 0x0f; min = 0x800; }
+        else if ((c >> 3) == 30) { len = 4; cp = c & 0x07; min = 0x10000; }
+        else return false;
+        if (s.size() - i < len) return false;
+        for (size_t k = 1; k < len; ++k) {
+            unsigned char cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc >> 6) != 2) return false;
+            cp = (cp << 6) | (cc & 0x3f);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += len;
+    }
+    return true;
+}
+
 bool ParseFloat(std::string_view s, float& out) {
     if (s.empty()) return false;
-    if (s.front() == '+') s.remove_prefix(1);
-    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+    if (s.front() == '+') {
+        s.remove_prefix(1);
+        if (s.empty() || s.front() == '-') return false;  // "+" and "+-1" are no numbers
+    }
+    float v = 0.0f;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    // from_chars reads "nan" and "inf" as numbers; a stored or typed NaN would stick for good.
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v)) return false;
+    out = v;
+    return true;
 }
 
 bool ParseInt(std::string_view s, int& out) {
     if (s.empty()) return false;
-    if (s.front() == '+') s.remove_prefix(1);
+    if (s.front() == '+') {
+        s.remove_prefix(1);
+        if (s.empty() || s.front() == '-') return false;  // "+" and "+-1" are no numbers
+    }
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }

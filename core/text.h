@@ -20,7 +20,11 @@ std::string_view Trim(std::string_view s);
 std::vector<std::string_view> SplitWhitespace(std::string_view s);
 bool StartsWith(std::string_view s, std::string_view prefix);
 
-/// Parses a whole string as a number (point as decimal separator); false when anything is left over.
+/// True when `s` is well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
+bool IsValidUtf8(std::string_view s);
+
+/// Parses a whole string as a finite number (point as decimal separator); false when anything is left over,
+/// when it is out of range, and for "nan" and "inf", which no setting or command may hold.
 bool ParseFloat(std::string_view s, float& out);
 bool ParseInt(std::string_view s, int& out);
 /// "%.Nf" with a point whatever the locale.

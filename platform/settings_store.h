@@ -1,31 +1,20 @@
 #pragma once
-// The device's plain settings store: string keys to string values.
+// The device's plain settings store: string keys to string values, in memory or in a JSON file.
 
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace tb {
+#include "core/plain_store.h"
 
-class PlainStore {
-public:
-    virtual ~PlainStore() = default;
-    virtual std::optional<std::string> Get(std::string_view key) const = 0;
-    virtual void Set(std::string_view key, std::string_view value) = 0;
-    virtual bool Has(std::string_view key) const = 0;
-    virtual void Delete(std::string_view key) = 0;
-    virtual void DeleteAll() = 0;
-    /// Writes to the device; false when it could not (the old copy is then intact).
-    virtual bool Save() = 0;
-    virtual const std::map<std::string, std::string, std::less<>>& Entries() const = 0;
-};
+namespace tb {
 
 /// Kept in memory only (tests).
 class MemoryStore : public PlainStore {
 public:
     std::optional<std::string> Get(std::string_view key) const override;
-    void Set(std::string_view key, std::string_view value) override;
+    bool Set(std::string_view key, std::string_view value) override;
     bool Has(std::string_view key) const override;
     void Delete(std::string_view key) override;
     void DeleteAll() override;
@@ -36,16 +25,35 @@ protected:
     std::map<std::string, std::string, std::less<>> map_;
 };
 
-/// One JSON object in a file (prefs.json), replaced atomically on save. A file that does not parse is moved
-/// aside to "<file>.bad" and the store starts empty, saying so once on stderr.
+/// One JSON object in a file (prefs.json), replaced atomically on save.
+/// - A missing file is a first run: the store starts empty.
+/// - A file that does not parse is moved aside to the first free "<file>.bad", "<file>.bad.1", ... and the store
+///   starts empty, saying so once on stderr.
+/// - A file that is there but cannot be read (permissions, an I/O error, a folder in its place), or a damaged
+///   one that cannot be moved aside, leaves the store empty and refusing every save, so this session never
+///   overwrites what may still be the player's game. readFailed() tells the game.
 class JsonFileStore : public MemoryStore {
 public:
     explicit JsonFileStore(std::string path);
     bool Save() override;
+    std::string SaveError() const override { return saveError_; }
     const std::string& path() const { return path_; }
+    /// The file could not be taken in (see above): saves are refused for the whole session.
+    bool readFailed() const { return readFailed_; }
+    /// Why, as one line naming the file ("" when the file was read or absent).
+    const std::string& readError() const { return readError_; }
+    /// Parses a store file's text into `out`; false with the reason in `why` when it is not one JSON object of
+    /// string values (the reader the constructor uses; exposed for fuzzing).
+    static bool ParseText(std::string_view text, std::map<std::string, std::string, std::less<>>& out,
+                          std::string& why);
 
 private:
+    bool Fail(std::string message);
+
     std::string path_;
+    bool readFailed_ = false;
+    std::string readError_;
+    std::string saveError_;
 };
 
 }  // namespace tb

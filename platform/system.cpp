@@ -1,12 +1,14 @@
 #include "platform/system.h"
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <utility>
 
 #include "core/application.h"
 #include "core/scene.h"
+#include "core/text.h"
 #include "platform/files.h"
 
 namespace tb::sys {
@@ -100,28 +102,48 @@ std::string_view LanguageName(SystemLanguage lang) {
     return i < std::size(kNames) ? kNames[i] : "Unknown";
 }
 
+bool IsUsableDeviceId(std::string_view id) {
+    if (id.empty() || id.size() > 255 || !IsValidUtf8(id)) return false;
+    for (char c : id)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+    return true;
+}
+
 std::string ResolveDeviceId(const std::string& machineIdFile, const std::string& keptFile) {
     if (auto text = files::ReadFile(machineIdFile)) {
         std::string_view t = Trim(*text);
         std::string_view first = Trim(t.substr(0, t.find('\n')));
-        if (!first.empty()) return std::string(first);
+        if (IsUsableDeviceId(first)) return std::string(first);
+        if (!first.empty())
+            std::fprintf(stderr, "tideborne: %s holds no usable identifier; using the game's own\n",
+                         machineIdFile.c_str());
     }
-    if (auto text = files::ReadFile(keptFile)) {
+    std::error_code ec;
+    bool keep = true;
+    if (auto text = files::ReadFile(keptFile, &ec)) {
         std::string_view t = Trim(*text);
-        if (!t.empty()) return std::string(t);
+        if (IsUsableDeviceId(t)) return std::string(t);
+        std::fprintf(stderr, "tideborne: %s is damaged; a new device identifier replaces it\n", keptFile.c_str());
+    } else if (ec != std::errc::no_such_file_or_directory) {
+        // Maybe only this session cannot read it: replacing it would cut the player off from every save.
+        std::fprintf(stderr, "tideborne: %s cannot be read (%s); using a new device identifier for this session\n",
+                     keptFile.c_str(), ec.message().c_str());
+        keep = false;
     }
     std::random_device rd;
     std::string id(32, '0');
     for (char& c : id) c = "0123456789abcdef"[rd() % 16];
-    files::WriteFileAtomic(keptFile, id + "\n");
+    if (keep && !keptFile.empty()) files::WriteFileAtomic(keptFile, id + "\n");
     return id;
 }
 
 const std::string& DeviceId() {
     static std::string id;
     if (id.empty()) {
-        id = !DeviceIdOverrideRef().empty() ? DeviceIdOverrideRef()
-                                            : ResolveDeviceId("/etc/machine-id", files::DataPath("device-id"));
+        const std::string& given = DeviceIdOverrideRef();
+        if (!given.empty() && !IsUsableDeviceId(given))
+            std::fprintf(stderr, "tideborne: the device identifier given is not usable; using the device's own\n");
+        id = IsUsableDeviceId(given) ? given : ResolveDeviceId("/etc/machine-id", files::DataPath("device-id"));
         Application::deviceId = id;
     }
     return id;

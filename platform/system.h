@@ -37,10 +37,16 @@ std::string_view LanguageName(SystemLanguage lang);
 /// kept as "device-id" in the data folder. Resolved on first use and cached; also written to
 /// Application::deviceId.
 const std::string& DeviceId();
-/// --device-id: used instead of the device's own (call before DeviceId()).
+/// --device-id: used instead of the device's own (call before DeviceId()). One that IsUsableDeviceId() refuses
+/// is ignored, with one line on stderr.
 void SetDeviceIdOverride(std::string id);
-/// The rule of DeviceId() over explicit places: the first non-empty line of `machineIdFile`, else the content of
-/// `keptFile`, else a new random 32-hex-digit identifier written to `keptFile` atomically.
+/// An identifier the settings store can key its values by: 1 to 255 bytes of valid UTF-8 with no control
+/// characters. Anything else would end up in the store file's keys and make every save fail.
+bool IsUsableDeviceId(std::string_view id);
+/// The rule of DeviceId() over explicit places: the first line of `machineIdFile` if usable, else the content of
+/// `keptFile` if usable, else a new random 32-hex-digit identifier written to `keptFile` atomically. A kept file
+/// that is damaged is replaced (one line on stderr); one that exists but cannot be read is left alone and the
+/// new identifier lasts this session only.
 std::string ResolveDeviceId(const std::string& machineIdFile, const std::string& keptFile);
 
 /// The application was paused (minimised, focus lost, a script's pause) or resumed. Raises OnApplicationPause on

@@ -53,5 +53,47 @@ TEST(Utf16, round_trips_text_outside_the_basic_plane) {
     EXPECT_FALSE(Utf16LeToUtf8(std::string("\x00\xD8", 2), back));  // lone high surrogate
 }
 
+TEST(NumberText, parses_whole_finite_numbers_only) {
+    const std::pair<const char*, float> good[] = {{"1.5", 1.5f}, {"+2", 2.0f}, {"-0.25", -0.25f}, {"1e3", 1000.0f}};
+    for (const auto& [text, want] : good) {
+        float f = -99.0f;
+        EXPECT_TRUE(ParseFloat(text, f)) << text;
+        EXPECT_EQ(f, want) << text;
+    }
+    // nan and inf would be kept in saves and run lengths for good; the rest is simply not a number.
+    const char* bad[] = {"nan", "NaN", "-nan", "inf", "-inf", "+inf", "infinity", "1e39", "-1e39",
+                         "", "+", "+-1", " 1", "1 ", "1,5", "0x10", "1.5f"};
+    for (const char* text : bad) {
+        float f = 7.0f;
+        EXPECT_FALSE(ParseFloat(text, f)) << text;
+        EXPECT_EQ(f, 7.0f) << "a refused text must leave the number as it was: " << text;
+    }
+    int n = 0;
+    EXPECT_TRUE(ParseInt("+12", n));
+    EXPECT_EQ(n, 12);
+    for (const char* text : {"+-1", "+", "", "2147483648", "1.0"}) EXPECT_FALSE(ParseInt(text, n)) << text;
+}
+
+TEST(Utf8, well_formed_text_is_told_from_damaged_bytes) {
+    const std::pair<std::string, bool> cases[] = {
+        {"", true},
+        {"plain ascii 123", true},
+        {"Привет, 世界", true},
+        {"a\xF0\x9F\x90\x9F", true},           // outside the basic plane
+        {"\xF4\x8F\xBF\xBF", true},            // U+10FFFF, the last code point
+        {std::string("a\0b", 3), true},          // NUL is a character like any other
+        {"\xFF", false},                         // never a UTF-8 byte
+        {"\x80", false},                         // a continuation byte alone
+        {"\xC3\x28", false},                     // a lead byte without its continuation
+        {"\xE2\x82", false},                     // cut short at the end
+        {"\xC0\xAF", false},                     // overlong "/"
+        {"\xE0\x80\xAF", false},                 // overlong "/" in three bytes
+        {"\xED\xA0\x80", false},                 // a UTF-16 surrogate
+        {"\xF4\x90\x80\x80", false},             // past U+10FFFF
+        {"\xF8\x88\x80\x80\x80", false},         // five-byte form
+    };
+    for (const auto& [text, valid] : cases) EXPECT_EQ(IsValidUtf8(text), valid) << ::testing::PrintToString(text);
+}
+
 }  // namespace
 }  // namespace tb

@@ -1,7 +1,9 @@
 #include <cstdlib>
 
 #include "core/application.h"
+#include "core/prefs_store.h"
 #include "platform/files.h"
+#include "platform/settings_store.h"
 #include "platform/system.h"
 #include "tests/services/platform/services_fixture.h"
 
@@ -81,6 +83,56 @@ TEST(DeviceIdTest, the_machine_id_wins_else_one_is_generated_once_and_kept) {
     EXPECT_EQ(made.find_first_not_of("0123456789abcdef"), std::string::npos) << made;
     EXPECT_EQ(sys::ResolveDeviceId(dir / "absent", kept), made) << "the kept id must be reused";
     EXPECT_NE(sys::ResolveDeviceId(dir / "absent", dir / "other"), made) << "a new device gets a new id";
+}
+
+TEST(DeviceIdTest, identifiers_the_store_cannot_key_by_are_refused) {
+    const std::pair<std::string, bool> cases[] = {
+        {"0f1e2d3c4b5a69788796a5b4c3d2e1f0", true}, {"test-dev", true}, {"устройство", true},
+        {std::string(255, 'a'), true},              {"", false},         {std::string(256, 'a'), false},
+        {"\xff\xfe", false},                        {"ab\xc3", false},   {"tab\there", false},
+        {std::string("nul\0", 4), false},            {"del\x7f", false},
+    };
+    for (const auto& [id, usable] : cases) EXPECT_EQ(sys::IsUsableDeviceId(id), usable) << ::testing::PrintToString(id);
+}
+
+TEST(DeviceIdTest, a_damaged_identifier_is_replaced_and_the_game_still_saves) {
+    TempDir dir;
+    std::string machine = dir / "machine-id", kept = dir / "device-id";
+    ASSERT_TRUE(files::WriteFileAtomic(machine, ""));
+    for (const char* damage : {"\xff\xfe\xfd\n", "ab\x01" "cd", "\xc3"}) {
+        ASSERT_TRUE(files::WriteFileAtomic(kept, damage));
+        ::testing::internal::CaptureStderr();
+        std::string id = sys::ResolveDeviceId(machine, kept);
+        std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(id.size(), 32u) << ::testing::PrintToString(damage);
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_EQ(files::ReadFile(kept), id + "\n") << "the damaged file is replaced";
+        EXPECT_EQ(sys::ResolveDeviceId(machine, kept), id) << "and the new id is kept";
+
+        // The whole way: every save works under the new identifier.
+        JsonFileStore plain(dir / "prefs.json");
+        PrefsStore::Open(&plain, PrefsCipher::FromConfigJson(*files::ReadFile(std::string(TB_ASSETS_DIR) + "/config.json")), id);
+        PrefsStore::SetInt("Health", 80);
+        EXPECT_TRUE(PrefsStore::Save()) << PrefsStore::SaveError();
+        PrefsStore::Close();
+    }
+    // A damaged machine-id is passed over for the game's own.
+    ASSERT_TRUE(files::WriteFileAtomic(machine, "\xff\xff\n"));
+    ::testing::internal::CaptureStderr();
+    std::string id = sys::ResolveDeviceId(machine, kept);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(files::ReadFile(kept), id + "\n");
+}
+
+TEST(DeviceIdTest, a_kept_identifier_that_cannot_be_read_is_not_replaced) {
+    TempDir dir;
+    std::string kept = dir / "device-id";
+    std::filesystem::create_directory(kept);
+    ::testing::internal::CaptureStderr();
+    std::string id = sys::ResolveDeviceId(dir / "absent", kept);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(sys::IsUsableDeviceId(id)) << id;
+    EXPECT_TRUE(files::IsDirectory(kept)) << "left as it was";
 }
 
 class PauseProbe : public Component {
