@@ -15,7 +15,8 @@
 #include "core/application.h"
 #include "core/scene.h"
 #include "core/time.h"
-#include "game/world.h"
+#include "ocean/world.h"
+#include "tools/stand_ins.h"
 #include "platform/input.h"
 #include "platform/window.h"
 #include "tests/render/xvfb.h"
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     tb::WindowSystem* w = scene.AddSystem(std::move(window));
-    tb::BuildWorld(scene, {hour, 0.0f});
+    tb::BuildPreviewWorld(scene, {hour, 0.0f});
 
     auto step = [&] {
         tb::Input::BeginFrame();

@@ -12,16 +12,13 @@
 #include <thread>
 
 #include "core/application.h"
+#include "core/game_module.h"
 #include "core/prefs_store.h"
 #include "core/random.h"
 #include "core/scene.h"
 #include "core/text.h"
 #include "core/time.h"
 #include "game/scene_assembly.h"
-#include "game/script_extensions.h"
-#include "game/script_ocean.h"
-#include "game/script_player.h"
-#include "game/script_sky.h"
 #include "game/script_runner.h"
 #include "game/systems.h"
 #include "platform/files.h"
@@ -72,14 +69,16 @@ const char* UsageText() {
 }
 
 bool ParseOptions(int argc, char** argv, GameOptions& o, bool& help, std::string& error) {
+    // Longer runs would overflow the frame count (a run of "1e30" seconds never ends); this is about 30 years.
+    constexpr float kMaxSeconds = 1e9f;
     help = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto num = [&](double& out) {
             if (!NeedValue(i, argc, a, error)) return false;
             float f = 0;
-            if (!ParseFloat(argv[++i], f) || f < 0) {
-                error = a + " needs a number, got \"" + argv[i] + "\"";
+            if (!ParseFloat(argv[++i], f) || f < 0 || f > kMaxSeconds) {
+                error = a + " needs a number from 0 to 1e9, got \"" + argv[i] + "\"";
                 return false;
             }
             out = f;
@@ -98,6 +97,10 @@ bool ParseOptions(int argc, char** argv, GameOptions& o, bool& help, std::string
         auto text = [&](std::string& out) {
             if (!NeedValue(i, argc, a, error)) return false;
             out = argv[++i];
+            if (out.empty()) {
+                error = a + " needs a value, got \"\"";
+                return false;
+            }
             return true;
         };
         long n = 0;
@@ -112,9 +115,22 @@ bool ParseOptions(int argc, char** argv, GameOptions& o, bool& help, std::string
         else if (a == "--height") { if (!integer(n)) return false; o.height = static_cast<int>(n); }
         else if (a == "--seed") {
             if (!NeedValue(i, argc, a, error)) return false;
-            char* end = nullptr;
-            o.seed = std::strtoull(argv[++i], &end, 10);
-            if (!end || *end) { error = "--seed needs a whole number"; return false; }
+            // strtoull takes "", "-1" (as 2^64-1) and wraps past the range without a word; digits only here.
+            std::string_view digits = argv[++i];
+            uint64_t seed = 0;
+            bool ok = !digits.empty();
+            for (char c : digits) {
+                if (c < '0' || c > '9' || seed > (UINT64_MAX - static_cast<uint64_t>(c - '0')) / 10) {
+                    ok = false;
+                    break;
+                }
+                seed = seed * 10 + static_cast<uint64_t>(c - '0');
+            }
+            if (!ok) {
+                error = "--seed needs a whole number from 0 to 18446744073709551615, got \"" + std::string(digits) + "\"";
+                return false;
+            }
+            o.seed = seed;
             o.hasSeed = true;
         }
         else if (a == "--data-dir") { if (!text(o.dataDir)) return false; }
@@ -125,6 +141,20 @@ bool ParseOptions(int argc, char** argv, GameOptions& o, bool& help, std::string
         else { error = "unknown option " + a; return false; }
     }
     if (o.width < 64 || o.height < 64) { error = "window size too small"; return false; }
+    // A folder reads as an empty script, which would end the run at once with success.
+    if (!o.script.empty() && files::IsDirectory(o.script)) {
+        error = "--script needs a file, \"" + o.script + "\" is a folder";
+        return false;
+    }
+    // Headless runs draw nothing, so the frame to capture never comes and the run would never end.
+    if (!o.screenshot.empty() && o.headless) {
+        error = "--screenshot needs a window; it cannot be used with --headless";
+        return false;
+    }
+    if (!o.deviceId.empty() && !sys::IsUsableDeviceId(o.deviceId)) {
+        error = "--device-id needs 1 to 255 characters of UTF-8 text without control characters";
+        return false;
+    }
     if (!o.screenshot.empty() && o.atFrame < 0) o.atFrame = 1;
     return true;
 }
@@ -165,20 +195,39 @@ int RunGame(const GameOptions& opt) {
     {
         Scene scene;
         std::string error;
-        if (!AddSystems(scene, opt, error)) {
+        // Every module's content is read and checked before any scene is built; all faults are listed at once.
+        ModuleRegistry modules;
+        RegisterGameplayModules(modules);
+        if (!modules.Order(error)) {
             std::fprintf(stderr, "tideborne: %s\n", error.c_str());
+            PrefsStore::Close();
+            return 1;
+        }
+        Content content;
+        ContentErrors errors;
+        try {
+            if (!AddSystems(scene, opt, error)) errors.Add("", "", error);
+        } catch (const std::exception& e) {
+            errors.Add("", "", e.what());
+        }
+        if (errors.empty()) {
+            ContentContext context{content, errors, scene};
+            modules.LoadContent(context);
+        }
+        if (!errors.empty()) {
+            std::fprintf(stderr, "tideborne: the game's data has %zu fault%s:\n%s", errors.list().size(),
+                         errors.list().size() == 1 ? "" : "s", errors.Text().c_str());
+            scene.Quit();
             PrefsStore::Close();
             return 1;
         }
         scene.AddSystem(std::make_unique<StoreSaver>());
 
+        ScriptCommands commands;
+        modules.AddCommands(commands);
         std::unique_ptr<ScriptRunner> runner;
-        RegisterScriptExtensions();
-        RegisterPlayerScriptCommands();
-        RegisterSkyScript();
-        RegisterOceanScriptCommands();
         if (!opt.script.empty()) {
-            runner = std::make_unique<ScriptRunner>(scene, std::cout);
+            runner = std::make_unique<ScriptRunner>(scene, std::cout, commands);
             auto text = files::ReadFile(opt.script);
             if (!text) {
                 std::fprintf(stderr, "tideborne: cannot read script %s\n", opt.script.c_str());
@@ -192,14 +241,16 @@ int RunGame(const GameOptions& opt) {
             }
         }
 
+        RegisterScenes(scene, modules, content);
         try {
-            RegisterScenes(scene, opt);
+            scene.LoadSceneNow(0);
         } catch (const std::exception& e) {
+            // Content that could only be checked while building (a model, a clip) names itself here.
             std::fprintf(stderr, "tideborne: %s\n", e.what());
+            scene.Quit();
             PrefsStore::Close();
             return 1;
         }
-        scene.LoadSceneNow(0);
 
         long frameLimit = opt.frames;
         if (opt.seconds >= 0) frameLimit = static_cast<long>(std::llround(opt.seconds / kHeadlessFrame));
@@ -231,7 +282,7 @@ int RunGame(const GameOptions& opt) {
             if (runner) runner->AfterFrame(dt);
             auto end = Clock::now();
             // The first frames compile shaders and paint pictures; the figures are about the steady state.
-            if (frame > kWarmUpFrames) frameMs.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
+            if (opt.benchFrames >= 0 && frame > kWarmUpFrames) frameMs.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
             if (!opt.headless && Application::targetFrameRate > 0 && opt.benchFrames < 0) {
                 auto budget = std::chrono::duration<double>(1.0 / Application::targetFrameRate);
                 auto next = begin + std::chrono::duration_cast<Clock::duration>(budget);

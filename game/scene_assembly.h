@@ -1,10 +1,13 @@
 #pragma once
-// Builds scene 0 from the authored data: which objects exist, their components, values and references.
+// Scene 0 is what the modules build: class-wide state reset, then every module's build and link steps.
 
 namespace tb {
-class Scene;
-struct GameOptions;
 
-/// Registers the builder of scene 0 (and the hooks that reset class-wide fields on every load).
-void RegisterScenes(Scene& scene, const GameOptions& options);
+class Scene;
+class ModuleRegistry;
+class Content;
+
+/// Registers the builder of scene 0 over `modules` and `content` (both must outlive the scene's loads).
+void RegisterScenes(Scene& scene, const ModuleRegistry& modules, const Content& content);
+
 }  // namespace tb

@@ -1,6 +1,7 @@
 #include "game/script_runner.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <sstream>
 
@@ -10,6 +11,7 @@
 #include "core/text.h"
 #include "platform/input.h"
 #include "platform/system.h"
+#include "platform/ui.h"
 #include "platform/ui_pointer.h"
 
 namespace tb {
@@ -40,6 +42,9 @@ bool SplitWords(std::string_view line, std::vector<std::string>& words, std::str
     return true;
 }
 
+// Longer than any run a script could mean; a typo such as "wait inf" fails at load instead of hanging.
+constexpr float kMaxWaitSeconds = 1e6f;
+
 struct Shape {
     size_t minArgs, maxArgs;
 };
@@ -60,14 +65,15 @@ GameObject* FindAny(Scene& scene, const std::string& name) {
 
 }  // namespace
 
-std::map<std::string, ScriptRunner::Extension>& ScriptRunner::Extensions() {
-    static std::map<std::string, Extension> m;
-    return m;
+ScriptRunner::ScriptRunner(Scene& scene, std::ostream& out, const ScriptCommands& commands)
+    : scene_(scene), out_(out), commands_(commands) {}
+
+bool ScriptRunner::IsBuiltIn(const std::vector<std::string>& w) {
+    if (w.empty() || !BuiltIns().count(w[0])) return false;
+    if (w[0] == "dump") return w.size() >= 2 && w[1] == "prefs";
+    if (w[0] == "expect") return w.size() >= 2 && (w[1] == "prefs" || w[1] == "object" || w[1] == "text");
+    return true;
 }
-
-void ScriptRunner::AddExtension(const std::string& command, Extension fn) { Extensions()[command] = std::move(fn); }
-
-ScriptRunner::ScriptRunner(Scene& scene, std::ostream& out) : scene_(scene), out_(out) {}
 
 bool ScriptRunner::Load(const std::string& text, const std::string& fileName, std::string& error) {
     file_ = fileName;
@@ -78,6 +84,7 @@ bool ScriptRunner::Load(const std::string& text, const std::string& fileName, st
     int number = 0;
     while (std::getline(in, raw)) {
         ++number;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();  // scripts written on other systems
         Line l{number, {}};
         std::string why;
         if (!SplitWords(raw, l.words, why)) {
@@ -87,30 +94,33 @@ bool ScriptRunner::Load(const std::string& text, const std::string& fileName, st
         if (l.words.empty()) continue;
         const std::string& cmd = l.words[0];
         size_t args = l.words.size() - 1;
-        auto b = BuiltIns().find(cmd);
-        if ((cmd == "dump" || cmd == "expect") && args >= 1 && l.words[1] != "prefs" &&
-            !(cmd == "expect" && l.words[1] == "object") && !Extensions().count(cmd + " " + l.words[1])) {
-            error = file_ + ":" + std::to_string(number) + ": nothing to " + cmd + " called "" + l.words[1] + """;
-            return false;
-        }
-        if (b == BuiltIns().end()) {
-            if (!Extensions().count(cmd)) {
-                error = file_ + ":" + std::to_string(number) + ": unknown command \"" + cmd + "\"";
+        auto where = [&] { return file_ + ":" + std::to_string(number) + ": "; };
+        if (!IsBuiltIn(l.words)) {
+            size_t used = 0;
+            if (!commands_.Match(l.words, used)) {
+                if ((cmd == "dump" || cmd == "expect") && args >= 1)
+                    error = where() + "nothing to " + cmd + " called \"" + l.words[1] + "\"";
+                else
+                    error = where() + "unknown command \"" + cmd + "\"";
                 return false;
             }
-        } else if (args < b->second.minArgs || args > b->second.maxArgs) {
-            error = file_ + ":" + std::to_string(number) + ": \"" + cmd + "\" takes " +
-                    std::to_string(b->second.minArgs) +
+            lines_.push_back(std::move(l));
+            continue;
+        }
+        auto b = BuiltIns().find(cmd);
+        if (args < b->second.minArgs || args > b->second.maxArgs) {
+            error = where() + "\"" + cmd + "\" takes " + std::to_string(b->second.minArgs) +
                     (b->second.maxArgs != b->second.minArgs ? " or more" : "") + " argument(s)";
             return false;
         }
         // Check what can be checked before the run starts.
         float f = 0;
         int n = 0;
-        if ((cmd == "wait" && (!ParseFloat(l.words[1], f) || f < 0)) ||
+        if ((cmd == "wait" && (!ParseFloat(l.words[1], f) || !std::isfinite(f) || f < 0 || f > kMaxWaitSeconds)) ||
             (cmd == "frames" && (!ParseInt(l.words[1], n) || n < 0)) ||
             (cmd == "axis" && (!ParseFloat(l.words[2], f) || !ParseFloat(l.words[3], f)))) {
-            error = file_ + ":" + std::to_string(number) + ": bad number in \"" + raw + "\"";
+            error = where() + "bad number in \"" + raw + "\"" +
+                    (cmd == "wait" ? " (a wait is 0 to " + std::to_string(static_cast<int>(kMaxWaitSeconds)) + " seconds)" : "");
             return false;
         }
         if ((cmd == "button" || cmd == "key") && l.words[2] != "down" && l.words[2] != "up" && l.words[2] != "tap") {
@@ -253,6 +263,17 @@ bool ScriptRunner::Run(const Line& l, bool& waits) {
         if (v != w[3]) return Fail(l, "expected " + w[2] + "=" + w[3] + ", found \"" + v + "\"");
         return true;
     }
+    if (cmd == "expect" && w[1] == "text") {
+        if (w.size() < 4) return Fail(l, "expect text OBJECT TEXT");
+        GameObject* o = scene_.Find(w[2]);
+        Text* t = o ? o->GetComponentInChildren<Text>() : nullptr;
+        if (!t) return Fail(l, "no active text in \"" + w[2] + "\"");
+        std::string want;
+        for (size_t i = 3; i < w.size(); ++i) want += (i > 3 ? " " : "") + w[i];
+        if (t->text != want)
+            return Fail(l, "expected \"" + w[2] + "\" to read \"" + want + "\", it reads \"" + t->text + "\"");
+        return true;
+    }
     if (cmd == "expect" && w[1] == "object") {
         if (w.size() < 3 || w.size() > 4) return Fail(l, "expect object OBJECT [active|inactive|missing]");
         std::string want = w.size() == 4 ? w[3] : "active";
@@ -263,11 +284,10 @@ bool ScriptRunner::Run(const Line& l, bool& waits) {
         }
         return true;
     }
-    auto ext = Extensions().find(cmd == "dump" || cmd == "expect" ? cmd + " " + w[1] : cmd);
-    if (ext == Extensions().end()) ext = Extensions().find(cmd);
-    if (ext != Extensions().end()) {
-        std::vector<std::string> args(w.begin() + 1, w.end());
-        if (!ext->second(scene_, args, out_, error)) return Fail(l, error.empty() ? cmd + " failed" : error);
+    size_t used = 0;
+    if (const ScriptCommands::Entry* ext = commands_.Match(w, used)) {
+        std::vector<std::string> args(w.begin() + static_cast<long>(used), w.end());
+        if (!ext->fn(scene_, args, out_, error)) return Fail(l, error.empty() ? ext->usage : error);
         out_.flush();
         return true;
     }

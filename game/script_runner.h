@@ -19,6 +19,7 @@
 //   expect prefs KEY missing     fail unless the key is absent
 //   expect object OBJECT [active|inactive|missing]
 //   echo TEXT                    print a line
+// Subsystems add their own commands (see the README). Lines may end in CRLF.
 // A line that does not parse or fails stops the run: its line number goes to stderr and the exit status is 1.
 
 #include <functional>
@@ -28,22 +29,20 @@
 #include <string>
 #include <vector>
 
+#include "core/script_commands.h"
+
 namespace tb {
 
 class Scene;
 
 class ScriptRunner {
 public:
-    /// A command beyond the built-in ones (subsystems add "dump feed", "dump structures" and the like).
-    /// It gets the words after the command name; returns false and sets `error` on failure.
-    using Extension = std::function<bool(Scene&, const std::vector<std::string>& args, std::ostream& out,
-                                         std::string& error)>;
-
-    ScriptRunner(Scene& scene, std::ostream& out);
+    /// `commands` are the subsystems' commands ("dump feed", "place player"), matched by their words before
+    /// the built-in ones unless a built-in names the same words.
+    ScriptRunner(Scene& scene, std::ostream& out, const ScriptCommands& commands);
 
     /// Parses a script; false (with a message naming the line) when a line is malformed.
     bool Load(const std::string& text, const std::string& fileName, std::string& error);
-    static void AddExtension(const std::string& command, Extension fn);
 
     /// Runs the lines due at the start of this frame. False once a line has failed.
     bool BeforeFrame();
@@ -70,7 +69,8 @@ private:
     long waitFrames_ = 0;
     bool failed_ = false;
     std::string failure_;
-    static std::map<std::string, Extension>& Extensions();
+    static bool IsBuiltIn(const std::vector<std::string>& words);
+    const ScriptCommands& commands_;
 };
 
 }  // namespace tb

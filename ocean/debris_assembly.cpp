@@ -157,11 +157,21 @@ GameObject* RegisterDebrisTemplate(Scene& scene, const DebrisKind& kind) {
     return t;
 }
 
+DebrisData LoadDebrisData(const std::string& kindsPath, const std::string& spawnerPath) {
+    DebrisData d;
+    d.kinds = LoadDebrisKinds(kindsPath);
+    d.spawner = LoadSpawnerConfig(spawnerPath, d.kinds);
+    return d;
+}
+
 void BuildDebris(Scene& scene, const std::string& kindsPath, const std::string& spawnerPath) {
+    BuildDebris(scene, LoadDebrisData(kindsPath, spawnerPath));
+}
+
+void BuildDebris(Scene& scene, const DebrisData& data) {
     Float::ResetStatics();
-    std::vector<DebrisKind> kinds = LoadDebrisKinds(kindsPath);
-    SpawnerConfig config = LoadSpawnerConfig(spawnerPath, kinds);
-    for (const auto& k : kinds) RegisterDebrisTemplate(scene, k);
+    const SpawnerConfig& config = data.spawner;
+    for (const auto& k : data.kinds) RegisterDebrisTemplate(scene, k);
 
     // Spawn points are authored relative to the raft, so that they stay upstream of it wherever it is moored.
     GameObject* raft = scene.Find("Raft");
@@ -178,6 +188,10 @@ void BuildDebris(Scene& scene, const std::string& kindsPath, const std::string& 
     obj->SetActive(true);
 }
 
-void BuildDebris(Scene& scene) { BuildDebris(scene, files::AssetPath("ocean/debris.json"), files::AssetPath("ocean/spawner.json")); }
+void BuildDebris(Scene& scene) { BuildDebris(scene, LoadDebrisData()); }
+
+DebrisData LoadDebrisData() {
+    return LoadDebrisData(files::AssetPath("ocean/debris.json"), files::AssetPath("ocean/spawner.json"));
+}
 
 }  // namespace tb

@@ -50,8 +50,19 @@ SpawnerConfig LoadSpawnerConfig(const std::string& path, const std::vector<Debri
 /// Registers one template "FloatItems/" + kind.name: model, collider, rigid body and Float. Returns it.
 GameObject* RegisterDebrisTemplate(Scene& scene, const DebrisKind& kind);
 
+/// Both files, checked against each other.
+struct DebrisData {
+    std::vector<DebrisKind> kinds;
+    SpawnerConfig spawner;
+};
+/// Reads assets/ocean/debris.json and spawner.json (or the given files); throws like LoadDebrisKinds.
+DebrisData LoadDebrisData();
+DebrisData LoadDebrisData(const std::string& kindsPath, const std::string& spawnerPath);
+
 /// Registers every debris template and creates "FloatItemSpawner" with its spawn points ("DebrisSpawn i",
 /// placed relative to "Raft"). Resets the class-wide hook speed. Call after BuildWorld.
+void BuildDebris(Scene& scene, const DebrisData& data);
+/// Reads the shipped data and builds it.
 void BuildDebris(Scene& scene);
 /// The same from other files (tests, previews).
 void BuildDebris(Scene& scene, const std::string& kindsPath, const std::string& spawnerPath);

@@ -5,8 +5,6 @@
 
 #include "core/game_object.h"
 #include "core/scene.h"
-#include "game/camera_walk.h"
-#include "game/world.h"
 #include "platform/audio.h"
 #include "platform/files.h"
 #include "platform/physics.h"
@@ -90,14 +88,6 @@ void BuildPlayerMovement(Scene& scene, const MovementTuning& t) {
     GameObject* sea = scene.FindWithTag("Water");
     if (!player || !sea) return;
     const AudioSystem* audio = scene.GetSystem<AudioSystem>();
-
-    // The world's stand-ins give way: they must not run even once beside the real ones.
-    Component* standIns[] = {player->GetComponent<RaftWalker>(), sea->GetComponent<WaveAnimation>()};
-    for (Component* c : standIns)
-        if (c) {
-            c->SetEnabled(false);
-            scene.Destroy(c);
-        }
 
     // Raft structures are solid floors to the player.
     if (GameObject* raft = scene.Find("Raft"))

@@ -16,8 +16,9 @@
 
 namespace tb {
 
-void BuildSky(Scene& scene) {
-    SkySettings settings = SkySettings::Load(files::AssetPath("sky/sky.json"));
+void BuildSky(Scene& scene) { BuildSky(scene, SkySettings::Load(files::AssetPath("sky/sky.json"))); }
+
+void BuildSky(Scene& scene, SkySettings settings) {
 
     GameObject* skyObj = scene.Find("Sky");
     if (!skyObj) {
@@ -28,13 +29,6 @@ void BuildSky(Scene& scene) {
     GameObject* moon = scene.Find("Moon Light");
     GameObject* player = scene.FindWithTag("Player");
 
-    // The world's fixed-hour stand-in goes, so that only one thing drives the sky. It lives in the game
-    // library, so it is found by its type name.
-    for (Component* c : skyObj->GetComponents<Component>())
-        if (std::string_view(c->TypeName()) == "SkyAtHour") {
-            c->SetEnabled(false);
-            scene.Destroy(c);
-        }
     std::shared_ptr<Material> skyMaterial = RenderSettings::skybox;
     if (!skyMaterial) {
         skyMaterial = std::make_shared<Material>(shaders::kSky);

@@ -10,7 +10,8 @@
 #include "core/application.h"
 #include "core/scene.h"
 #include "core/time.h"
-#include "game/world.h"
+#include "ocean/world.h"
+#include "tools/stand_ins.h"
 #include "platform/input.h"
 #include "platform/window.h"
 
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "renderer: %s\n", window->rendererName().c_str());
     scene.AddSystem(std::move(window));
-    scene.SetSceneBuilder(0, [&](tb::Scene& s) { tb::BuildWorld(s, wo); });
+    scene.SetSceneBuilder(0, [&](tb::Scene& s) { tb::BuildPreviewWorld(s, wo); });
     scene.LoadSceneNow(0);
 
     tb::FramePacer pacer;

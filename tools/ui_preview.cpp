@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "core/scene.h"
-#include "game/hud.h"
+#include "feedback/hud.h"
 #include "platform/ui.h"
 #include "tests/ui/sentences.h"
 #include "tests/ui/soft_raster.h"

@@ -4,7 +4,7 @@ pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 add_library(tb_physics STATIC
   platform/bullet/bullet_world.cpp platform/bullet/queries.cpp platform/bullet/controller.cpp
   platform/bullet/components.cpp)
-target_link_libraries(tb_physics PUBLIC tb_core PRIVATE PkgConfig::BULLET)
+target_link_libraries(tb_physics PUBLIC tb_platform_base PRIVATE PkgConfig::BULLET)
 set_property(GLOBAL APPEND PROPERTY TB_GAME_LIBS tb_physics)
 
 file(GLOB TB_PHYSICS_TESTS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/physics/*_test.cpp")

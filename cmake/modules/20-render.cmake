@@ -7,26 +7,25 @@ add_library(tb_render STATIC
   platform/render.cpp platform/render_mesh.cpp
   platform/sdl_gl/gl_window.cpp platform/sdl_gl/gl_renderer.cpp platform/sdl_gl/gl_shaders.cpp
   platform/sdl_gl/input_sdl.cpp)
-target_link_libraries(tb_render PUBLIC tb_core PRIVATE PkgConfig::SDL2 PkgConfig::EPOXY PkgConfig::LIBPNG)
+target_link_libraries(tb_render PUBLIC tb_platform_base PRIVATE PkgConfig::SDL2 PkgConfig::EPOXY PkgConfig::LIBPNG)
 set_property(GLOBAL APPEND PROPERTY TB_GAME_LIBS tb_render)
 
-# The first visible scene (sky, sea, raft, walking camera); the game assembly builds on it.
-add_library(tb_world STATIC game/world.cpp game/camera_walk.cpp)
-target_link_libraries(tb_world PUBLIC tb_render)
-set_property(GLOBAL APPEND PROPERTY TB_GAME_LIBS tb_world)
-
-# A window onto the first scene: tools/render_view [--hour H] [--screenshot F --at-frame N].
+# The first visible scene with fixed-hour stand-ins, for previews and render tests (the game's own scene is
+# the modules'): tools/render_view [--hour H] [--screenshot F --at-frame N]. tb_stand_ins is made with the
+# gameplay library (cmake/modules/60-gameplay.cmake); CMake resolves the name when it generates.
 add_executable(render_view tools/render_view.cpp)
-target_link_libraries(render_view PRIVATE tb_world)
+target_include_directories(render_view PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(render_view PRIVATE tb_stand_ins)
 
 tb_add_test(render_test
   SOURCES tests/render/mesh_material_test.cpp
   LIBS tb_render)
 tb_add_test(render_window_test
   SOURCES tests/render/window_test.cpp tests/render/xvfb.cpp
-  LIBS tb_world
+  LIBS tb_stand_ins
   LABELS xvfb TIMEOUT 240)
 if(TB_BUILD_BENCH)
   add_executable(render_bench bench/render_bench.cpp tests/render/xvfb.cpp)
-  target_link_libraries(render_bench PRIVATE tb_world)
+  target_include_directories(render_bench PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(render_bench PRIVATE tb_stand_ins)
 endif()

@@ -4,7 +4,7 @@ pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 
 add_library(tb_audio STATIC
   platform/openal/audio_system.cpp platform/openal/openal_backend.cpp platform/openal/sound_synth.cpp)
-target_link_libraries(tb_audio PUBLIC tb_core PRIVATE PkgConfig::OPENAL Threads::Threads)
+target_link_libraries(tb_audio PUBLIC tb_platform_base PRIVATE PkgConfig::OPENAL Threads::Threads)
 # Every start synthesises the whole bank; keep that quick in debug builds too.
 set_source_files_properties(platform/openal/sound_synth.cpp PROPERTIES COMPILE_OPTIONS "-O2")
 set_property(GLOBAL APPEND PROPERTY TB_GAME_LIBS tb_audio)

@@ -6,8 +6,8 @@ find_library(DETOUR_LIB Detour REQUIRED)
 find_library(DETOUR_CROWD_LIB DetourCrowd REQUIRED)
 
 add_library(tb_navigation STATIC platform/recast/nav_mesh.cpp platform/recast/nav_agents.cpp)
-target_include_directories(tb_navigation PRIVATE ${RECAST_INCLUDE_DIR})
-target_link_libraries(tb_navigation PUBLIC tb_core PRIVATE ${DETOUR_CROWD_LIB} ${DETOUR_LIB} ${RECAST_LIB} Threads::Threads)
+target_include_directories(tb_navigation SYSTEM PRIVATE ${RECAST_INCLUDE_DIR})
+target_link_libraries(tb_navigation PUBLIC tb_platform_base PRIVATE ${DETOUR_CROWD_LIB} ${DETOUR_LIB} ${RECAST_LIB} Threads::Threads)
 set_property(GLOBAL APPEND PROPERTY TB_GAME_LIBS tb_navigation)
 
 tb_add_test(navigation_test SOURCES tests/navigation/navigation_test.cpp LIBS tb_navigation TIMEOUT 60)

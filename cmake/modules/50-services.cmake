@@ -8,7 +8,7 @@ add_library(tb_services STATIC
   platform/notify/notification_center.cpp platform/notify/libnotify_sink.cpp
   platform/ads/rewarded_video.cpp platform/ads/video_clip.cpp platform/ads/social_sdk.cpp
   platform/system.cpp)
-target_link_libraries(tb_services PUBLIC tb_core PRIVATE CURL::libcurl PkgConfig::LIBNOTIFY Threads::Threads)
+target_link_libraries(tb_services PUBLIC tb_platform_base PRIVATE CURL::libcurl PkgConfig::LIBNOTIFY Threads::Threads)
 set_property(GLOBAL APPEND PROPERTY TB_GAME_LIBS tb_services)
 
 # The rewarded video's full-screen panel, on the interface toolkit (the service itself needs no interface).
@@ -27,10 +27,10 @@ if(TB_BUILD_TESTS)
     LIBS tb_services tb_ads_panel tb_ui PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto Threads::Threads
     TIMEOUT 60)
   # The panel drawn by the real renderer under a private Xvfb; it keeps rewarded_panel.png in the build folder.
-  if(TARGET tb_world)
+  if(TRUE)
     tb_add_test(rewarded_panel_window_test
       SOURCES tests/services/platform/rewarded_panel_window_test.cpp tests/render/xvfb.cpp
-      LIBS tb_ads_panel tb_world
+      LIBS tb_ads_panel tb_stand_ins
       LABELS xvfb TIMEOUT 120)
   endif()
 endif()

@@ -1,13 +1,43 @@
-# The game's own subsystems: one library over the subsystem folders (they call each other as the game's rules
-# say, so one library keeps the link simple), and one test program per folder over tests/<folder>/*_test.cpp.
-set(TB_GAMEPLAY_DIRS items player building stations ocean creatures sky quests services feedback)
+# The game's own subsystems. A subsystem is a top-level folder with a module file named after it
+# (sky/sky_module.cpp): every such folder is found here, its sources go into tb_gameplay (they call each other
+# as the game's rules say, so one library keeps the link simple), its module is registered with the game, and
+# tests/<folder>/*_test.cpp become the test program gameplay_<folder>_test.
+file(GLOB TB_MODULE_FILES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/*/*_module.cpp")
+set(TB_GAMEPLAY_DIRS "")
+foreach(f ${TB_MODULE_FILES})
+  get_filename_component(dir "${f}" DIRECTORY)
+  get_filename_component(d "${dir}" NAME)
+  get_filename_component(n "${f}" NAME_WE)
+  if(n STREQUAL "${d}_module")
+    list(APPEND TB_GAMEPLAY_DIRS ${d})
+  endif()
+endforeach()
+list(SORT TB_GAMEPLAY_DIRS)
+
 set(TB_GAMEPLAY_SOURCES "")
+set(decls "")
+set(calls "")
 foreach(d ${TB_GAMEPLAY_DIRS})
   file(GLOB_RECURSE s CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${d}/*.cpp")
   list(APPEND TB_GAMEPLAY_SOURCES ${s})
+  string(APPEND decls "void RegisterModule_${d}(ModuleRegistry&);\n")
+  string(APPEND calls "    RegisterModule_${d}(registry);\n")
 endforeach()
+file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/generated/gameplay_modules.cpp" CONTENT
+"// Made by cmake/modules/60-gameplay.cmake from the module files found in the source tree.
+#include \"core/game_module.h\"
+
+namespace tb {
+${decls}
+void RegisterGameplayModules(ModuleRegistry& registry) {
+${calls}}
+
+}  // namespace tb
+" @ONLY)
+
 get_property(TB_PLATFORM_LIBS GLOBAL PROPERTY TB_GAME_LIBS)
-add_library(tb_gameplay STATIC ${TB_GAMEPLAY_SOURCES})
+add_library(tb_gameplay STATIC ${TB_GAMEPLAY_SOURCES} "${CMAKE_BINARY_DIR}/generated/gameplay_modules.cpp")
+tb_expose(tb_gameplay ${TB_GAMEPLAY_DIRS})
 target_link_libraries(tb_gameplay PUBLIC tb_core pugixml::pugixml ${TB_PLATFORM_LIBS})
 set_property(GLOBAL APPEND PROPERTY TB_GAME_LIBS tb_gameplay)
 
@@ -17,3 +47,8 @@ foreach(d ${TB_GAMEPLAY_DIRS})
     tb_add_test(gameplay_${d}_test SOURCES ${t} LIBS tb_gameplay)
   endif()
 endforeach()
+
+# Stand-ins for previews and render tests (never part of the game).
+add_library(tb_stand_ins STATIC tools/stand_ins.cpp)
+tb_expose(tb_stand_ins tools)
+target_link_libraries(tb_stand_ins PUBLIC tb_gameplay)

@@ -11,8 +11,8 @@
 #include "core/application.h"
 #include "core/scene.h"
 #include "core/time.h"
-#include "game/camera_walk.h"
-#include "game/world.h"
+#include "tools/stand_ins.h"
+#include "ocean/world.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -102,7 +102,7 @@ protected:
     PixelImage RenderWorld(float hour, const char* savePng = nullptr) {
         WindowSystem* w = Open();
         if (!w) return {};
-        BuildWorld(scene, {hour, 0.0f});
+        BuildPreviewWorld(scene, {hour, 0.0f});
         if (GameObject* cam = scene.FindWithTag("MainCamera")) cam->transform().SetLocalRotation(math::Euler(-6, 0, 0));
         Frames(3);
         PixelImage img = w->ReadPixels();
@@ -201,7 +201,7 @@ TEST_F(WindowTest, a_property_set_by_name_changes_the_rendered_colour) {
 TEST_F(WindowTest, sky_properties_and_keywords_reach_the_sky_shader) {
     WindowSystem* w = Open();
     ASSERT_TRUE(w);
-    BuildWorld(scene, {0.0f, 0.0f});
+    BuildPreviewWorld(scene, {0.0f, 0.0f});
     GameObject* camObj = scene.FindWithTag("MainCamera");
     auto* cam = camObj->GetComponent<Camera>();
     // Look straight at the moon (the walker would turn the view back).
@@ -243,7 +243,7 @@ TEST_F(WindowTest, screenshot_option_writes_a_png_of_that_frame_and_quits) {
     ws.screenshotFrame = 2;
     WindowSystem* w = Open(ws);
     ASSERT_TRUE(w);
-    BuildWorld(scene, {12.0f, 0.0f});
+    BuildPreviewWorld(scene, {12.0f, 0.0f});
     Frames(1);
     EXPECT_FALSE(Application::quitRequested);
     EXPECT_FALSE(files::Exists(path));

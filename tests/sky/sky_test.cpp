@@ -15,6 +15,7 @@
 #include "quests/dialogue_manager.h"
 #include "quests/localization.h"
 #include "sky/distance_cloud.h"
+#include "sky/rain_follow.h"
 #include "sky/sky_assembly.h"
 #include "sky/sky_light.h"
 #include "sky/sky_manager.h"
@@ -229,15 +230,25 @@ TEST_F(SkyTest, pausing_stores_the_clock_unless_the_game_is_over_and_quitting_al
     EXPECT_FLOAT_EQ(PrefsStore::GetFloat("Playtime"), 31.0f);
 }
 
-TEST_F(SkyTest, destroying_the_sky_stores_playtime_but_not_the_hour) {
-    MakeSky();
-    scene.Frame(kFrame);
-    sky->Timeline = 9.0f;
-    sky->playtime = 12.0f;
-    scene.Destroy(skyObj);
-    scene.Frame(kFrame);
-    EXPECT_FLOAT_EQ(PrefsStore::GetFloat("Playtime"), 12.0f);
-    EXPECT_FLOAT_EQ(PrefsStore::GetFloat("Timeline"), 11.0f);
+TEST_F(SkyTest, destroying_the_sky_stores_playtime_but_not_the_hour_and_nothing_during_game_over) {
+    struct Case {
+        bool gameOver;
+        float wantPlaytime;
+    };
+    for (Case c : {Case{false, 12.0f}, Case{true, 0.0f}}) {
+        SCOPED_TRACE(c.gameOver ? "game over" : "alive");
+        PrefsStore::DeleteAll();
+        stats->gameOver = false;
+        MakeSky();
+        scene.Frame(kFrame);
+        sky->Timeline = 9.0f;
+        sky->playtime = 12.0f;
+        stats->gameOver = c.gameOver;
+        scene.Destroy(skyObj);
+        scene.Frame(kFrame);
+        EXPECT_FLOAT_EQ(PrefsStore::GetFloat("Playtime", -1.0f), c.wantPlaytime);
+        EXPECT_FLOAT_EQ(PrefsStore::GetFloat("Timeline"), 11.0f);
+    }
 }
 
 TEST_F(SkyTest, menu_sky_reads_the_hour_but_never_stores_or_rains) {
@@ -256,6 +267,26 @@ TEST_F(SkyTest, menu_sky_reads_the_hour_but_never_stores_or_rains) {
 
 // ---------------------------------------------------------------------------------------------------------
 // Rain
+
+TEST_F(SkyTest, the_rain_effect_trails_the_player_at_its_first_offset) {
+    player->transform().SetPosition({1, 0, 2});
+    GameObject* cloud = scene.CreateObject("RainCloud");
+    cloud->transform().SetPosition({1, 20, 2});
+    auto* follow = cloud->AddComponent<RainFollow>();
+    scene.Frame(kFrame);
+    EXPECT_EQ(follow->player.get(), player);
+    EXPECT_EQ(follow->offset, (Vec3{0, 20, 0}));
+    EXPECT_EQ(cloud->transform().position(), (Vec3{1, 20, 2}));  // already where it belongs
+
+    player->transform().SetPosition({11, 0, 2});
+    scene.Frame(kFrame);
+    // A step of frame time x 0.5 of the way towards the player's position plus the offset.
+    EXPECT_NEAR(cloud->transform().position().x, 1.0f + 10.0f * kFrame * 0.5f, 1e-4f);
+    EXPECT_NEAR(cloud->transform().position().y, 20.0f, 1e-4f);
+    Seconds(20.0f);
+    EXPECT_NEAR(cloud->transform().position().x, 11.0f, 0.1f);
+    EXPECT_NEAR(cloud->transform().position().z, 2.0f, 1e-4f);
+}
 
 TEST_F(SkyTest, rain_starts_only_at_midnight_on_a_roll_of_two) {
     MakeSky();
@@ -472,6 +503,34 @@ TEST_F(SkyTest, at_six_both_lights_are_on_and_the_sunrise_light_is_orange) {
     EXPECT_TRUE(MoonLight()->enabled());
 }
 
+// The hour whose share of the day is `t` in float arithmetic, as the lights compute it (exactly, where one does).
+float HourOf(float t) {
+    float h = t * 24.0f;
+    for (int i = 0; i < 8 && h / 24.0f != t; ++i) h = std::nextafter(h, h / 24.0f < t ? 100.0f : 0.0f);
+    return h;
+}
+
+TEST_F(SkyTest, the_sun_shines_from_0_24_to_0_76_and_the_moon_up_to_0_26_and_from_0_74_bounds_included) {
+    struct Case {
+        float t;
+        bool sun, moon;
+        bool bound;  // the share must be met exactly
+    };
+    const Case cases[] = {
+        {0.2395f, false, true, false}, {0.24f, true, true, true},  {0.26f, true, true, true},
+        {0.2605f, true, false, false}, {0.7395f, true, false, false}, {0.74f, true, true, true},
+        {0.76f, true, true, true},     {0.7605f, false, true, false},
+    };
+    MakeSky();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.t);
+        At(HourOf(c.t));
+        if (c.bound) ASSERT_EQ(light->currentTime(), c.t);
+        EXPECT_EQ(SunLight()->enabled(), c.sun);
+        EXPECT_EQ(MoonLight()->enabled(), c.moon);
+    }
+}
+
 TEST_F(SkyTest, without_moon_lighting_the_sun_is_kept_on_faintly_at_night) {
     MakeSky();
     light->EnableMoonLighting = false;
@@ -682,28 +741,15 @@ TEST_F(SkyTest, bad_sky_data_is_refused_naming_the_file_and_the_entry) {
     }
 }
 
-// The world builder's fixed-hour sky, by the name the assembly looks for.
-class SkyAtHour : public Component {
-    TB_COMPONENT(SkyAtHour)
-public:
-    int updates = 0;
-
-protected:
-    void Update() override { ++updates; }
-};
-
-TEST_F(SkyTest, build_sky_replaces_the_fixed_hour_sky_and_wires_the_parts) {
+TEST_F(SkyTest, build_sky_wires_the_parts) {
     RenderSettings::skybox = material;
     GameObject* s = scene.CreateObject("Sky");
     s->SetTag("SkyManager");
-    Ref<SkyAtHour> stand(s->AddComponent<SkyAtHour>());
     GameObject* cam = scene.CreateObject("Main Camera", player);
     cam->SetTag("MainCamera");
     PrefsStore::SetFloat("Timeline", 12.0f);
     BuildSky(scene);
     for (int i = 0; i < 3; ++i) scene.Frame(kFrame);
-    EXPECT_FALSE(stand);  // the fixed-hour sky is gone
-    EXPECT_EQ(s->GetComponents<SkyAtHour>().size(), 0u);
     auto* m = s->GetComponent<SkyManager>();
     ASSERT_TRUE(m);
     ASSERT_TRUE(s->GetComponent<SkyLight>());

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "game/hud.h"
+#include "feedback/hud.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace tb::test {

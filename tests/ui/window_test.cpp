@@ -6,7 +6,8 @@
 #include "core/application.h"
 #include "core/scene.h"
 #include "core/time.h"
-#include "game/world.h"
+#include "ocean/world.h"
+#include "tools/stand_ins.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -31,7 +32,7 @@ TEST(UiWindow, each_language_label_renders_with_ink_inside_its_rectangle) {
     auto win = CreateWindowSystem(scene, ws, err);
     ASSERT_TRUE(win) << err;
     WindowSystem* w = scene.AddSystem(std::move(win));
-    BuildWorld(scene, {12.0f, 0.0f});
+    BuildPreviewWorld(scene, {12.0f, 0.0f});
     std::vector<LabelBox> labels = BuildLanguagePanel(scene, w->width(), w->height());
     for (int i = 0; i < 3; ++i) {
         Input::BeginFrame();

@@ -8,7 +8,8 @@
 #include "core/application.h"
 #include "core/scene.h"
 #include "core/time.h"
-#include "game/world.h"
+#include "ocean/world.h"
+#include "tools/stand_ins.h"
 #include "platform/ads.h"
 #include "platform/ads/rewarded_panel.h"
 #include "platform/files.h"
@@ -73,7 +74,7 @@ TEST(RewardedPanelWindow, the_panel_covers_the_game_with_the_playing_clip_its_co
     c.clipSeconds = 6.0f;
     auto* service = scene.AddSystem(std::make_unique<ads::RewardedVideoService>(c));
     service->Init(c.appKey);
-    BuildWorld(scene, {12.0f, 0.0f});
+    BuildPreviewWorld(scene, {12.0f, 0.0f});
     ads::AttachRewardedPanel(scene, *service);
 
     service->ShowRewardedVideo();

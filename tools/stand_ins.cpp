@@ -1,15 +1,15 @@
-#include "game/world.h"
+#include "tools/stand_ins.h"
 
 #include <cmath>
-#include <cstdio>
-#include <initializer_list>
 
 #include "core/game_object.h"
 #include "core/scene.h"
+#include "ocean/world.h"
 #include "core/time.h"
-#include "game/camera_walk.h"
+#include "platform/input.h"
 
 namespace tb {
+
 namespace {
 
 struct Key3 {
@@ -49,53 +49,6 @@ Color NightZenithAt(float t) {
 
 Color Scale(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a * k}; }
 Vec4 V(Color c) { return {c.r, c.g, c.b, c.a}; }
-
-// The sea: rings around the camera, fine near it (the swell needs vertices) and, past the swell, spaced so
-// that each ring still spans a couple of pixels on screen: slivers at the horizon cost a software
-// rasteriser dearly and show nothing.
-std::shared_ptr<Mesh> SeaMesh(int quality) {
-    int segments = 64 + 16 * quality;
-    float nearGrowth = 0.09f - 0.01f * quality;  // relative spacing up to the swell's end
-    std::vector<float> radii;
-    for (float r = 0.5f; r < 6000.0f;) {
-        radii.push_back(r);
-        float step = r < 8.0f ? 0.5f : (r < 150.0f ? r * nearGrowth : r * 0.35f);
-        r += step;
-    }
-    radii.push_back(6000.0f);
-    int rings = static_cast<int>(radii.size());
-    auto m = std::make_shared<Mesh>();
-    m->name = "Sea";
-    m->vertices.push_back({0.0f, 0.0f, 0.0f});
-    for (int r = 1; r <= rings; ++r) {
-        float radius = radii[static_cast<size_t>(r - 1)];
-        for (int i = 0; i < segments; ++i) {
-            float a = 2.0f * math::kPi * (i + 0.5f * (r & 1)) / segments;
-            m->vertices.push_back({radius * std::sin(a), 0.0f, radius * std::cos(a)});
-        }
-    }
-    const float outer = 6000.0f;
-    m->normals.assign(m->vertices.size(), Vec3{0, 1, 0});
-    auto idx = [&](int r, int i) { return static_cast<uint32_t>(1 + (r - 1) * segments + ((i % segments) + segments) % segments); };
-    // Counter-clockwise seen from above (+y): the sea faces up.
-    auto tri = [&](uint32_t a, uint32_t b, uint32_t c) {
-        Vec3 n = glm::cross(m->vertices[b] - m->vertices[a], m->vertices[c] - m->vertices[a]);
-        if (n.y < 0.0f) std::swap(b, c);
-        m->triangles.insert(m->triangles.end(), {a, b, c});
-    };
-    for (int i = 0; i < segments; ++i) tri(0, idx(1, i), idx(1, i + 1));
-    for (int r = 1; r < rings; ++r)
-        for (int i = 0; i < segments; ++i) {
-            // Odd rings sit half a segment on; pair vertices so that the strip has no slivers.
-            int shift = r & 1;
-            tri(idx(r, i), idx(r + 1, i + shift), idx(r, i + 1));
-            tri(idx(r, i + 1), idx(r + 1, i + shift), idx(r + 1, i + 1 + shift));
-        }
-    m->RecalculateBounds();
-    // It travels with the camera: never culled.
-    m->bounds = {Vec3{0.0f}, Vec3{2.0f * outer, 4.0f, 2.0f * outer}};
-    return m;
-}
 
 std::shared_ptr<Mesh> CloudDome() {
     auto src = LoadMesh("Hemisphere_Mesh");
@@ -215,91 +168,71 @@ void WaveAnimation::Update() {
     m.SetVector("_WaveOffset", offset);
 }
 
-void BuildWorld(Scene& scene, const WorldOptions& options) {
-    RenderSettings::fog = true;
-    RenderSettings::fogFromSky = true;
-    RenderSettings::fogMode = FogMode::ExponentialSquared;
-    RenderSettings::fogDensity = 0.0016f;
-    RenderSettings::fogMaximum = 0.9f;
 
-    GameObject* sunObj = scene.CreateObject("Directional Light");
-    auto* sunLight = sunObj->AddComponent<Light>();
-    sunLight->color = LightColorAt(0.5f);
-
-    // The moon hangs in the south-east sky; in the static night mode it does not move.
-    GameObject* moonObj = scene.CreateObject("Moon Light");
-    Vec3 toMoon = math::Normalized(Vec3{0.55f, 0.6f, -0.58f});
-    moonObj->transform().SetRotation(math::LookRotation(-toMoon));
-    moonObj->AddComponent<Light>()->intensity = 0.4f;
-
-    auto sky = std::make_shared<Material>(shaders::kSky);
-    sky->name = "Sky";
-    RenderSettings::skybox = sky;
-    auto clouds = std::make_shared<Material>(shaders::kCloud);
-    clouds->name = "DistanceClouds";
-    clouds->renderQueue = kRenderQueueTransparent;
-    clouds->doubleSided = true;
-
-    GameObject* skyObj = scene.CreateObject("Sky");
-    skyObj->SetTag("SkyManager");
-    auto* at = skyObj->AddComponent<SkyAtHour>();
-    at->hour = options.hour;
-    at->hoursPerSecond = options.hoursPerSecond;
-    at->skyMaterial = sky;
-    at->cloudMaterial = clouds;
-    at->cloudDome = CloudDome();
-    at->sun = sunObj;
-    at->moon = moonObj;
-    at->Apply();
-
-    auto seaMat = std::make_shared<Material>(shaders::kSea);
-    seaMat->name = "Sea";
-    seaMat->renderQueue = 2500;  // after the raft, so foam can see where it stands in the water
-    seaMat->SetVector("WaveSpeed", {19.0f, 9.0f, -16.0f, -7.0f});
-    seaMat->SetFloat("_WaveScale", 0.05f);
-    seaMat->SetFloat("_WaveHeight", 0.16f);
-    seaMat->SetColor("_DeepColor", Color{0.015f, 0.1f, 0.17f, 1.0f});
-    seaMat->SetColor("_ShallowColor", Color{0.04f, 0.3f, 0.36f, 1.0f});
-    GameObject* sea = scene.CreateObject("Sea");
-    sea->SetTag("Water");
-    sea->SetLayer(4);
-    sea->AddComponent<MeshRenderer>(SeaMesh(QualitySettings::GetQualityLevel()), seaMat);
-    sea->AddComponent<WaveAnimation>();
-
-    // Four foundations on the building grid: its axes run diagonally, so neighbours sit at (1, 0, 1) steps.
-    std::string err;
-    auto foundation = LoadMesh("foundation", &err);
-    if (!foundation) std::fprintf(stderr, "world: %s\n", err.c_str());
-    auto wood = std::make_shared<Material>(shaders::kLit);
-    wood->name = "Wood";
-    wood->SetFloat("_Grain", 0.8f);
-    // The raft lies where a first start puts the player.
-    GameObject* raft = scene.CreateObject("Raft");
-    raft->transform().SetPosition(kRaftPosition);
-    for (Vec3 p : {Vec3{-1, 0, 0}, Vec3{0, 0, 1}, Vec3{0, 0, -1}, Vec3{1, 0, 0}}) {
-        GameObject* f = scene.CreateObject("Foundation", raft);
-        f->SetLayer(9);
-        f->transform().SetLocalPosition(p);
-        f->transform().SetLocalRotation(math::Euler(0.0f, 45.0f, 0.0f));
-        if (foundation) f->AddComponent<MeshRenderer>(foundation, wood);
+void RaftWalker::Start() {
+    yaw_ = transform().eulerAngles().y;
+    if (auto* h = head.get()) {
+        float x = h->transform().localEulerAngles().x;
+        pitch_ = x > 180.0f ? x - 360.0f : x;
     }
+}
 
-    GameObject* player = scene.CreateObject("Player");
-    player->SetTag("Player");
-    player->transform().SetPosition(kRaftPosition + Vec3{-0.3f, 0.2f, -0.9f});
-    player->transform().SetRotation(math::Euler(0.0f, 12.0f, 0.0f));
-    GameObject* head = scene.CreateObject("Main Camera", player);
-    head->SetTag("MainCamera");
-    head->transform().SetLocalPosition({0.0f, 1.6f, 0.0f});
-    head->transform().SetLocalRotation(math::Euler(14.0f, 0.0f, 0.0f));
-    auto* cam = head->AddComponent<Camera>();
-    cam->fieldOfView = 65.0f;
-    cam->farClipPlane = 650.0f;
-    cam->nearClipPlane = 0.1f;
-    cam->depthTextureMode = DepthTextureMode::Depth;
-    auto* walker = player->AddComponent<RaftWalker>();
-    walker->head = head;
-    walker->areaCentre = kRaftPosition;
+void RaftWalker::Update() {
+    Vec2 look = Input::GetAxis2("Touchpad");
+    yaw_ += look.x * sensitivity * 15.0f;
+    // Positive look.y raises the view; a positive x angle pitches it down.
+    pitch_ = math::Clamp(pitch_ - look.y * sensitivity * 15.0f, minPitch, maxPitch);
+    transform().SetRotation(math::Euler(0.0f, yaw_, 0.0f));
+    if (auto* h = head.get()) h->transform().SetLocalRotation(math::Euler(pitch_, 0.0f, 0.0f));
+
+    Vec2 in = Input::GetAxis2("Joystick");
+    if (glm::length(in) > 1.0f) in = glm::normalize(in);
+    Vec3 move = (transform().forward() * in.y + transform().right() * in.x) * walkSpeed * Time::deltaTime;
+    move.y = 0.0f;
+
+    // Clamp inside the square in its own frame.
+    Quat areaRot = math::Euler(0.0f, areaYaw, 0.0f);
+    Vec3 local = glm::inverse(areaRot) * (transform().position() + move - areaCentre);
+    local.x = math::Clamp(local.x, -areaHalfSize, areaHalfSize);
+    local.z = math::Clamp(local.z, -areaHalfSize, areaHalfSize);
+    Vec3 p = areaCentre + areaRot * local;
+    p.y = floorHeight;
+    transform().SetPosition(p);
+}
+
+void RaftWalker::RemapReferences(const CloneMap& map) { map.Remap(head); }
+
+
+void AddStandIns(Scene& scene, const WorldOptions& options) {
+    GameObject* sky = scene.Find("Sky");
+    GameObject* sun = scene.Find("Directional Light");
+    GameObject* moon = scene.Find("Moon Light");
+    if (sky) {
+        auto clouds = std::make_shared<Material>(shaders::kCloud);
+        clouds->name = "DistanceClouds";
+        clouds->renderQueue = kRenderQueueTransparent;
+        clouds->doubleSided = true;
+        auto* at = sky->AddComponent<SkyAtHour>();
+        at->hour = options.hour;
+        at->hoursPerSecond = options.hoursPerSecond;
+        at->skyMaterial = RenderSettings::skybox;
+        at->cloudMaterial = clouds;
+        at->cloudDome = CloudDome();
+        at->sun = sun;
+        at->moon = moon;
+        at->Apply();
+    }
+    if (GameObject* sea = scene.Find("Sea")) sea->AddComponent<WaveAnimation>();
+    if (GameObject* player = scene.FindWithTag("Player")) {
+        auto* walker = player->AddComponent<RaftWalker>();
+        walker->head = player->FindChild("Main Camera");
+        walker->areaCentre = kRaftPosition;
+    }
+}
+
+void BuildPreviewWorld(Scene& scene, const WorldOptions& options) {
+    BuildWorld(scene);
+    AddStandIns(scene, options);
 }
 
 }  // namespace tb

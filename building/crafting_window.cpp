@@ -1,4 +1,4 @@
-#include "game/crafting_assembly.h"
+#include "building/crafting_window.h"
 
 #include <cstdio>
 
@@ -95,17 +95,12 @@ GameObject* TabList(Scene& scene, GameObject* window, const std::string& name) {
 
 }  // namespace
 
-void BuildCraftingWindow(Scene& scene, const ItemCatalogue& catalogue, GameObject* window, Crafting& crafting) {
+void BuildCraftingWindow(Scene& scene, const ItemCatalogue& catalogue, std::vector<CraftItem> recipes, GameObject* window,
+                         Crafting& crafting) {
     auto* ui = scene.GetSystem<UiSystem>();
     Sprite rounded = ui ? ui->RoundedSprite() : Sprite{};
     Sprite circle = ui ? ui->CircleSprite() : Sprite{};
 
-    std::vector<CraftItem> recipes;
-    try {
-        recipes = Crafting::LoadRecipes(files::AssetPath("building/recipes.json"));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "tideborne: %s\n", e.what());
-    }
     // Three tabs over three lists; the first is shown.
     const char* tabKeys[] = {"Details", "Tools", "RaftUp"};
     const char* listNames[] = {"ComponentsList", "ToolsList", "UpgradesList"};

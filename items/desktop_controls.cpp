@@ -1,4 +1,4 @@
-#include "game/desktop_controls.h"
+#include "items/desktop_controls.h"
 
 #include "core/application.h"
 #include "core/scene.h"

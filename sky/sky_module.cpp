@@ -1,16 +1,23 @@
-#include "game/script_sky.h"
+// The sky: the clock, the lights, rain and sleeping, driven by the sky manager.
 
 #include <cstdio>
+#include <optional>
+#include <ostream>
 #include <string>
 
+#include "core/game_module.h"
 #include "core/scene.h"
-#include "game/script_runner.h"
+#include "core/text.h"
+#include "platform/files.h"
 #include "platform/render.h"
+#include "sky/sky_assembly.h"
 #include "sky/sky_manager.h"
+#include "sky/sky_settings.h"
 #include "sky/sleeping.h"
 
 namespace tb {
 namespace {
+
 
 SkyManager* Sky(Scene& scene, std::string& error) {
     GameObject* o = scene.FindWithTag("SkyManager");
@@ -19,15 +26,7 @@ SkyManager* Sky(Scene& scene, std::string& error) {
     return m;
 }
 
-bool ParseNumber(const std::string& s, float& out) {
-    try {
-        size_t used = 0;
-        out = std::stof(s, &used);
-        return used == s.size();
-    } catch (...) {
-        return false;
-    }
-}
+bool ParseNumber(const std::string& s, float& out) { return ParseFloat(s, out); }
 
 void LightText(std::string& out, const char* name, GameObject* o) {
     Light* l = o ? o->GetComponent<Light>() : nullptr;
@@ -36,10 +35,9 @@ void LightText(std::string& out, const char* name, GameObject* o) {
     out += buf;
 }
 
-}  // namespace
 
-void RegisterSkyScript() {
-    ScriptRunner::AddExtension("hour", [](Scene& scene, const std::vector<std::string>& args, std::ostream&,
+void AddCommands(ScriptCommands& cmds) {
+    cmds.Add("hour", "hour H (0..24)", [](Scene& scene, const std::vector<std::string>& args, std::ostream&,
                                           std::string& error) {
         float h = 0.0f;
         if (args.size() != 1 || !ParseNumber(args[0], h) || h < 0.0f || h > 24.0f) {
@@ -51,7 +49,7 @@ void RegisterSkyScript() {
         m->Timeline = h;
         return true;
     });
-    ScriptRunner::AddExtension("speed", [](Scene& scene, const std::vector<std::string>& args, std::ostream&,
+    cmds.Add("speed", "speed HOURS_PER_SECOND", [](Scene& scene, const std::vector<std::string>& args, std::ostream&,
                                            std::string& error) {
         float s = 0.0f;
         if (args.size() != 1 || !ParseNumber(args[0], s) || s < 0.0f) {
@@ -63,14 +61,14 @@ void RegisterSkyScript() {
         m->daySpeed = s;
         return true;
     });
-    ScriptRunner::AddExtension("rain", [](Scene& scene, const std::vector<std::string>&, std::ostream&,
+    cmds.Add("rain", "rain", [](Scene& scene, const std::vector<std::string>&, std::ostream&,
                                           std::string& error) {
         SkyManager* m = Sky(scene, error);
         if (!m) return false;
         if (!m->isRain) m->StartRain();
         return true;
     });
-    ScriptRunner::AddExtension("sleep", [](Scene& scene, const std::vector<std::string>&, std::ostream&,
+    cmds.Add("sleep", "sleep", [](Scene& scene, const std::vector<std::string>&, std::ostream&,
                                            std::string& error) {
         auto* s = scene.FindObjectOfType<Sleeping>();
         if (!s) {
@@ -80,7 +78,7 @@ void RegisterSkyScript() {
         s->Sleep();
         return true;
     });
-    ScriptRunner::AddExtension("dump sky", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
+    cmds.Add("dump sky", "dump sky", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
                                               std::string& error) {
         SkyManager* m = Sky(scene, error);
         if (!m) return false;
@@ -97,4 +95,19 @@ void RegisterSkyScript() {
     });
 }
 
+}  // namespace
 }  // namespace tb
+
+TB_GAME_MODULE(sky) {
+    GameModule m{"sky"};
+    m.after = {"ocean"};
+    m.load = [](ContentContext& c) {
+        if (auto s = c.errors.Load("sky/sky.json", [] { return std::optional(SkySettings::Load(files::AssetPath("sky/sky.json"))); }))
+            c.content.Put(std::move(*s));
+    };
+    m.build = [](Scene& s, const Content& c) {
+        if (const auto* settings = c.Get<SkySettings>()) BuildSky(s, *settings);
+    };
+    m.commands = AddCommands;
+    return m;
+}

@@ -1,4 +1,4 @@
-#include "game/hud.h"
+#include "feedback/hud.h"
 
 #include "core/scene.h"
 #include "platform/ui.h"

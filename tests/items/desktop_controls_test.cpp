@@ -4,7 +4,7 @@
 
 #include "core/prefs_store.h"
 #include "core/scene.h"
-#include "game/desktop_controls.h"
+#include "items/desktop_controls.h"
 #include "items/inventory.h"
 #include "platform/files.h"
 #include "platform/input.h"

@@ -1,0 +1,26 @@
+#pragma once
+// The vitals on the player: the HUD's three bars, the red overlay that flashes when hurt, the game-over window
+// and the camera-sensitivity slider (in the inventory window until the game menu exists).
+
+#include <string>
+
+namespace tb {
+
+class Scene;
+
+/// The vitals' tuning as authored in assets/player/vitals.json.
+struct VitalsTuning {
+    float powerHealth = 3.5f, powerHungry = 1.5f, powerThirst = 1.8f;
+    float time = 1.0f;  // seconds between ticks
+    float minValue = 0.0f, maxValue = 100.0f;
+};
+
+/// Reads and checks assets/player/vitals.json (or `path`); throws std::runtime_error naming the file and entry.
+VitalsTuning LoadVitalsTuning();
+VitalsTuning LoadVitalsTuning(const std::string& path);
+
+/// Puts PlayerStats on "Player" with its bars, overlay, game-over window and slider. Needs the HUD frame and the
+/// GameController alive.
+void BuildVitals(Scene& scene, const VitalsTuning& tuning);
+
+}  // namespace tb

@@ -1,0 +1,208 @@
+// The module contract: registration and order, one load phase that lists every fault in authored content,
+// class-wide state that resets itself, and script commands of several words.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "core/class_wide.h"
+#include "core/game_module.h"
+#include "core/ref.h"
+
+namespace tb {
+namespace {
+
+namespace fs = std::filesystem;
+
+GameModule Named(std::string name, std::vector<std::string> after = {}) {
+    GameModule m{std::move(name)};
+    m.after = std::move(after);
+    return m;
+}
+
+std::string Names(const ModuleRegistry& r) {
+    std::string s;
+    for (const auto& m : r.modules()) s += (s.empty() ? "" : " ") + m.name;
+    return s;
+}
+
+TEST(ModuleRegistry, orders_by_dependency_and_keeps_registration_order_otherwise) {
+    ModuleRegistry r;
+    r.Add(Named("player", {"items", "ocean"}));
+    r.Add(Named("ocean"));
+    r.Add(Named("items", {"feedback"}));
+    r.Add(Named("feedback", {"ocean"}));
+    r.Add(Named("sky", {"ocean"}));
+    std::string error;
+    ASSERT_TRUE(r.Order(error)) << error;
+    EXPECT_EQ(Names(r), "ocean feedback items player sky");
+}
+
+TEST(ModuleRegistry, refuses_unknown_duplicate_and_circular_dependencies) {
+    struct Case {
+        std::vector<GameModule> modules;
+        std::string message;
+    } cases[] = {
+        {{Named("a", {"b"})}, "\"a\" comes after \"b\", which does not exist"},
+        {{Named("a"), Named("a")}, "\"a\" is registered twice"},
+        {{Named("a", {"b"}), Named("b", {"c"}), Named("c", {"a"})}, "circle: a -> b -> c -> a"},
+    };
+    for (auto& c : cases) {
+        ModuleRegistry r;
+        for (auto& m : c.modules) r.Add(m);
+        std::string error;
+        EXPECT_FALSE(r.Order(error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+TEST(ModuleRegistry, every_gameplay_folder_registers_one_module_named_after_it) {
+    ModuleRegistry r;
+    RegisterGameplayModules(r);
+    std::string error;
+    ASSERT_TRUE(r.Order(error)) << error;
+    for (const char* folder : {"items", "player", "building", "ocean", "creatures", "sky", "quests", "services", "feedback"})
+        EXPECT_TRUE(r.Find(folder)) << folder;
+    for (const auto& m : r.modules()) EXPECT_TRUE(fs::exists(fs::path(TB_SOURCE_DIR) / m.name / (m.name + "_module.cpp"))) << m.name;
+}
+
+TEST(ContentErrors, a_throwing_loader_becomes_one_error_and_the_phase_goes_on) {
+    ContentErrors errors;
+    int a = errors.Load("a.json", []() -> int { throw std::runtime_error("a.json: items[3]: bad id"); });
+    int b = errors.Load("b.json", [] { return 7; });
+    int c = errors.Load("c.json", []() -> int { throw std::runtime_error("not an object"); });
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 7);
+    EXPECT_EQ(c, 0);
+    // A message that names its file already is not prefixed twice.
+    EXPECT_EQ(errors.Text(), "a.json: items[3]: bad id\nc.json: not an object\n");
+}
+
+struct Widget {
+    static inline ClassWide<bool> busy{false};
+    static inline ClassWide<int> count{3};
+    static inline ClassWide<std::vector<std::string>> queue;
+};
+
+TEST(ClassWide, every_field_returns_to_its_first_value_on_reset) {
+    Widget::busy = true;
+    Widget::count = 9;
+    ++Widget::count;
+    Widget::queue.push_back("x");
+    EXPECT_TRUE(Widget::busy);
+    EXPECT_EQ(Widget::count, 10);
+    ClassWideBase::ResetAll();
+    EXPECT_FALSE(Widget::busy);
+    EXPECT_EQ(Widget::count, 3);
+    EXPECT_TRUE(Widget::queue.empty());
+}
+
+TEST(ScriptCommands, the_longest_matching_words_win) {
+    ScriptCommands cmds;
+    std::string hit;
+    auto note = [&hit](std::string name) {
+        return [&hit, name](Scene&, const std::vector<std::string>& args, std::ostream&, std::string&) {
+            hit = name + ":" + std::to_string(args.size());
+            return true;
+        };
+    };
+    cmds.Add("place", "place", note("place"));
+    cmds.Add("place player", "place player X Y Z", note("place player"));
+    struct Case {
+        std::vector<std::string> line;
+        const char* match;  // null: none
+        size_t used;
+    } cases[] = {
+        {{"place", "player", "1", "2", "3"}, "place player X Y Z", 2},
+        {{"place", "raft"}, "place", 1},
+        {{"placed"}, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        size_t used = 0;
+        const auto* e = cmds.Match(c.line, used);
+        if (!c.match) {
+            EXPECT_FALSE(e);
+            continue;
+        }
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->usage, c.match);
+        EXPECT_EQ(used, c.used);
+    }
+}
+
+// Damaged authored content, each in its own copy of the assets: the game lists the fault (file named) and exits
+// 1 before any scene is built; no loader ends the game with an uncaught exception.
+class BrokenAssets : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/tb_assets_XXXXXX";
+        ASSERT_TRUE(mkdtemp(tmpl));
+        root = tmpl;
+        fs::copy(TB_ASSETS_DIR, root / "assets", fs::copy_options::recursive);
+        fs::create_directories(root / "data");
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    void Write(const std::string& rel, const std::string& text) { std::ofstream(root / "assets" / rel) << text; }
+
+    std::pair<int, std::string> Run() {
+        std::string cmd = std::string(TB_GAME_EXE) + " --headless --frames 3 --device-id test-dev --assets " +
+                          (root / "assets").string() + " --data-dir " + (root / "data").string() + " 2>&1";
+        std::string out;
+        FILE* p = popen(cmd.c_str(), "r");
+        std::array<char, 4096> buf{};
+        size_t n;
+        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+        int st = pclose(p);
+        return {WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), out};
+    }
+
+    fs::path root;
+};
+
+TEST_F(BrokenAssets, each_damaged_file_is_named_and_the_game_exits_1) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"items/items.json", "{ not json"},
+        {"player/controller.json", "{\"walkSpeed\": \"fast\"}"},
+        {"player/vitals.json", "{\"time\": 0}"},
+        {"sky/sky.json", "[1, 2"},
+        {"sounds/ui.json", "{"},
+        {"quests/quests.json", "{\"quests\": 5}"},
+        {"building/recipes.json", "nope"},
+        {"ocean/debris.json", "{}"},
+        {"feedback/sound_cues.json", "{\"cues\": [{\"soundName\": 3}]}"},
+        {"localization/Localization.xml", "<root><unclosed>"},
+    };
+    for (const auto& [file, text] : cases) {
+        SCOPED_TRACE(file);
+        fs::remove_all(root / "assets");
+        fs::copy(TB_ASSETS_DIR, root / "assets", fs::copy_options::recursive);
+        Write(file, text);
+        auto [status, out] = Run();
+        EXPECT_EQ(status, 1) << out;
+        EXPECT_NE(out.find(file), std::string::npos) << out;
+        EXPECT_EQ(out.find("terminate called"), std::string::npos) << out;
+        EXPECT_FALSE(fs::exists(root / "data" / "prefs.json")) << "nothing is saved from a game that did not start";
+    }
+}
+
+TEST_F(BrokenAssets, every_fault_is_listed_in_one_run) {
+    Write("sky/sky.json", "[");
+    Write("building/recipes.json", "[");
+    Write("quests/quests.json", "[");
+    auto [status, out] = Run();
+    EXPECT_EQ(status, 1) << out;
+    for (const char* f : {"sky/sky.json", "building/recipes.json", "quests/quests.json"})
+        EXPECT_NE(out.find(f), std::string::npos) << f << "\n" << out;
+    EXPECT_NE(out.find("3 faults"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace tb
