@@ -289,7 +289,9 @@ void Scene::ProcessDestruction() {
                 if (p == c) p = nullptr;
             componentsDirty_ = true;
             auto& list = o->components_;
-            list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }), list.end());
+            // Captured by copy: clang 14 (the fuzz build) cannot capture a structured binding.
+            list.erase(std::remove_if(list.begin(), list.end(), [gone = c](auto& p) { return p.get() == gone; }),
+                       list.end());
         }
     }
     // Objects: OnDestroy hooks may destroy more, so loop until nothing is left.
