@@ -14,6 +14,7 @@
 
 #include "platform/files.h"
 #include "platform/recast/mesh_data.h"
+#include "platform/recast/nav_cache.h"
 
 namespace tb {
 
@@ -39,36 +40,16 @@ float NavMeshPath::length() const {
 namespace nav_detail {
 namespace {
 
-constexpr uint32_t kCacheVersion = 1;
-constexpr char kMagic[8] = {'T', 'B', 'N', 'A', 'V', 'M', 'S', 'H'};
-
-struct Tile {
-    int x = 0, y = 0;
-    std::vector<unsigned char> data;
-};
-
-struct Bake {
-    dtNavMeshParams params{};
-    std::vector<Tile> tiles;
-};
-
-uint64_t Fnv(uint64_t h, const void* p, size_t n) {
-    auto* b = static_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-    return h;
-}
-
 uint64_t HashOf(const NavMeshGeometry& g, const NavMeshBuildSettings& s) {
-    uint64_t h = 1469598103934665603ull;
-    h = Fnv(h, &kCacheVersion, sizeof kCacheVersion);
-    h = Fnv(h, g.vertices.data(), g.vertices.size() * sizeof(Vec3));
-    h = Fnv(h, g.triangles.data(), g.triangles.size() * sizeof(uint32_t));
-    h = Fnv(h, g.areas.data(), g.areas.size());
+    uint64_t h = Fnv1a(kFnvOffset, &kCacheVersion, sizeof kCacheVersion);
+    h = Fnv1a(h, g.vertices.data(), g.vertices.size() * sizeof(Vec3));
+    h = Fnv1a(h, g.triangles.data(), g.triangles.size() * sizeof(uint32_t));
+    h = Fnv1a(h, g.areas.data(), g.areas.size());
     const float f[] = {s.cellSize,      s.cellHeight,    s.agentHeight, s.agentRadius,
                        s.agentMaxClimb, s.agentMaxSlope, s.maxEdgeLength, s.maxSimplificationError};
-    h = Fnv(h, f, sizeof f);
+    h = Fnv1a(h, f, sizeof f);
     const int i[] = {s.tileSize, s.minRegionArea};
-    return Fnv(h, i, sizeof i);
+    return Fnv1a(h, i, sizeof i);
 }
 
 unsigned NextPow2(unsigned v) {
@@ -264,73 +245,8 @@ Bake BakeTiles(const NavMeshGeometry& g, const NavMeshBuildSettings& s) {
     return bake;
 }
 
-std::string Serialize(const Bake& b, uint64_t hash) {
-    std::string out(kMagic, sizeof kMagic);
-    auto put = [&](const void* p, size_t n) { out.append(static_cast<const char*>(p), n); };
-    put(&kCacheVersion, sizeof kCacheVersion);
-    put(&hash, sizeof hash);
-    put(&b.params, sizeof b.params);
-    uint32_t n = static_cast<uint32_t>(b.tiles.size());
-    put(&n, sizeof n);
-    for (const auto& t : b.tiles) {
-        int32_t hdr[3] = {t.x, t.y, static_cast<int32_t>(t.data.size())};
-        put(hdr, sizeof hdr);
-        put(t.data.data(), t.data.size());
-    }
-    return out;
-}
-
-bool Deserialize(const std::string& in, uint64_t hash, Bake& b) {
-    size_t pos = 0;
-    auto get = [&](void* p, size_t n) {
-        if (pos + n > in.size()) return false;
-        std::memcpy(p, in.data() + pos, n);
-        pos += n;
-        return true;
-    };
-    char magic[sizeof kMagic];
-    uint32_t version = 0;
-    uint64_t h = 0;
-    uint32_t n = 0;
-    if (!get(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0) return false;
-    if (!get(&version, sizeof version) || version != kCacheVersion) return false;
-    if (!get(&h, sizeof h) || h != hash) return false;
-    if (!get(&b.params, sizeof b.params) || !get(&n, sizeof n)) return false;
-    for (uint32_t i = 0; i < n; ++i) {
-        int32_t hdr[3];
-        if (!get(hdr, sizeof hdr) || hdr[2] <= 0) return false;
-        Tile t;
-        t.x = hdr[0];
-        t.y = hdr[1];
-        t.data.resize(static_cast<size_t>(hdr[2]));
-        if (!get(t.data.data(), t.data.size())) return false;
-        b.tiles.push_back(std::move(t));
-    }
-    return pos == in.size();
-}
-
-std::unique_ptr<MeshData> MakeMesh(const Bake& b, const Vec3& extents) {
-    auto d = std::make_unique<MeshData>();
-    d->extents = extents;
-    d->mesh.reset(dtAllocNavMesh());
-    if (!d->mesh || dtStatusFailed(d->mesh->init(&b.params))) return nullptr;
-    for (const auto& t : b.tiles) {
-        auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(t.data.size()), DT_ALLOC_PERM));
-        std::memcpy(data, t.data.data(), t.data.size());
-        if (dtStatusFailed(d->mesh->addTile(data, static_cast<int>(t.data.size()), DT_TILE_FREE_DATA, 0, nullptr))) {
-            dtFree(data);
-            return nullptr;  // a cache from another build of the library
-        }
-    }
-    d->query.reset(dtAllocNavMeshQuery());
-    if (!d->query || dtStatusFailed(d->query->init(d->mesh.get(), 4096))) return nullptr;
-    const dtNavMesh* m = d->mesh.get();
-    for (int i = 0; i < m->getMaxTiles(); ++i)
-        if (const dtMeshTile* t = m->getTile(i); t && t->header) d->polygons += t->header->polyCount;
-    return d;
-}
-
 }  // namespace
+
 }  // namespace nav_detail
 
 // ------------------------------------------------------------------------------------------------ NavMesh
@@ -401,9 +317,15 @@ NavMeshBuildStats NavigationSystem::SetGeometry(const NavMeshGeometry& geometry,
     if (useCache) {
         if (auto bytes = files::ReadFile(st.cachePath)) {
             Bake b;
-            if (Deserialize(*bytes, st.hash, b) && (data = MakeMesh(b, settings_.queryExtents))) {
+            std::string why;
+            if (ReadCache(*bytes, st.hash, b, why) && !(data = MakeMesh(b, settings_.queryExtents)))
+                why = "Detour refused its tiles";
+            if (data) {
                 st.fromCache = true;
                 st.tiles = static_cast<int>(b.tiles.size());
+            } else {
+                std::fprintf(stderr, "navigation: the mesh cache %s is damaged (%s); baking it again\n",
+                             st.cachePath.c_str(), why.c_str());
             }
         }
     }
@@ -411,7 +333,7 @@ NavMeshBuildStats NavigationSystem::SetGeometry(const NavMeshGeometry& geometry,
         Bake b = BakeTiles(geometry, settings_);
         data = MakeMesh(b, settings_.queryExtents);
         st.tiles = static_cast<int>(b.tiles.size());
-        if (useCache && data && !b.tiles.empty() && !files::WriteFileAtomic(st.cachePath, Serialize(b, st.hash)))
+        if (useCache && data && !b.tiles.empty() && !files::WriteFileAtomic(st.cachePath, WriteCache(b, st.hash)))
             std::fprintf(stderr, "navigation: cannot write the mesh cache %s\n", st.cachePath.c_str());
     }
     mesh_.data_ = std::move(data);

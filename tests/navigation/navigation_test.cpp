@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "core/scene.h"
 #include "core/time.h"
@@ -220,6 +223,94 @@ TEST_F(NavigationTest, a_copied_agent_walks_on_its_own) {
     Frames(1);
     EXPECT_EQ(nav->agentCount(), 1);
 }
+
+// ------------------------------------------------------------------------------------------ damaged caches
+
+// The cache's trailing checksum, computed here on its own: FNV-1a 64 over every byte before it.
+uint64_t Fnv1a(const std::string& s, size_t n) {
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(s[i])) * 1099511628211ull;
+    return h;
+}
+void Reseal(std::string& s) {
+    if (s.size() < 8) return;
+    uint64_t h = Fnv1a(s, s.size() - 8);
+    std::memcpy(s.data() + s.size() - 8, &h, 8);
+}
+// Rewrites one count of the first tile's Detour header (0: polygons, 1: vertices, 2: links). The header starts
+// with its magic, "DNAV" as a little-endian int, then version, x, y, layer and user id.
+void EditCount(std::string& s, int field, const std::function<int32_t(int32_t)>& edit) {
+    size_t at = s.find("VAND") + 24 + 4 * field;
+    int32_t n;
+    std::memcpy(&n, s.data() + at, 4);
+    n = edit(n);
+    std::memcpy(s.data() + at, &n, 4);
+}
+
+struct Damage {
+    const char* name;
+    std::function<void(std::string&)> apply;
+};
+
+class DamagedCacheTest : public NavigationTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(DamagedCacheTest, is_baked_again_with_one_line_on_stderr_and_the_mesh_still_finds_paths) {
+    auto bytes = files::ReadFile(stats.cachePath);
+    ASSERT_TRUE(bytes && bytes->find("VAND") != std::string::npos);
+    GetParam().apply(*bytes);
+    ASSERT_TRUE(files::WriteFileAtomic(stats.cachePath, *bytes));
+
+    Scene other;
+    auto* nav2 = other.AddSystem(CreateNavigationSystem());
+    ::testing::internal::CaptureStderr();
+    NavMeshBuildStats s2 = nav2->SetGeometry(TwoIslands());
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(s2.fromCache);
+    EXPECT_EQ(s2.polygons, stats.polygons);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find(stats.cachePath), std::string::npos) << err;
+    NavMeshPath path;
+    ASSERT_TRUE(nav2->navMesh().CalculatePath({-6, 1, -6}, {6, 1, 5}, kAllAreas, path));
+    EXPECT_EQ(path.status, NavMeshPathStatus::PathComplete);
+
+    // The bake replaced the damaged file: the next load reads it quietly.
+    Scene third;
+    auto* nav3 = third.AddSystem(CreateNavigationSystem());
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(nav3->SetGeometry(TwoIslands()).fromCache);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Caches, DamagedCacheTest,
+    ::testing::Values(
+        Damage{"polygon_count_raised", [](std::string& s) { EditCount(s, 0, [](int32_t n) { return n + 65536; }); }},
+        // With a checksum that matches again: only the check of the counts against the tile's size catches these.
+        Damage{"polygon_count_raised_and_resealed",
+               [](std::string& s) {
+                   EditCount(s, 0, [](int32_t n) { return n + 7; });
+                   Reseal(s);
+               }},
+        Damage{"vertex_count_lowered_and_resealed",
+               [](std::string& s) {
+                   EditCount(s, 1, [](int32_t n) { return n - 1; });
+                   Reseal(s);
+               }},
+        Damage{"link_count_zeroed_and_resealed",
+               [](std::string& s) {
+                   EditCount(s, 2, [](int32_t) { return 0; });
+                   Reseal(s);
+               }},
+        Damage{"truncated", [](std::string& s) { s.resize(s.size() - 100); }},
+        Damage{"truncated_and_resealed",
+               [](std::string& s) {
+                   s.resize(s.size() - 100);
+                   Reseal(s);
+               }},
+        Damage{"extended", [](std::string& s) { s.append(64, '\x11'); }},
+        Damage{"wrong_checksum", [](std::string& s) { s.back() ^= 0x40; }},
+        Damage{"zero_length", [](std::string& s) { s.clear(); }}),
+    [](const ::testing::TestParamInfo<Damage>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace tb
