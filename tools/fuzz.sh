@@ -23,7 +23,9 @@ JOBS="${TB_FUZZ_JOBS:-$(nproc)}"
 cmake -S "$TB_ROOT" -B "$BUILD" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
   -DTB_FUZZ=ON -DTB_SANITIZE=OFF -DTB_BUILD_TESTS=OFF -DTB_BUILD_BENCH=OFF >/dev/null
-cmake --build "$BUILD" --target fuzz -- -j"$JOBS"
+target=fuzz
+[ -n "${TB_FUZZ_ONLY:-}" ] && target="${TB_FUZZ_ONLY}_fuzz"
+cmake --build "$BUILD" --target "$target" -- -j"$JOBS"
 
 # Leaks fail the run too; the fuzzer keeps the sanitizers' reports even with the game's log lines closed off.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"
