@@ -12,9 +12,18 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "building/crafting.h"
 #include "core/class_wide.h"
 #include "core/game_module.h"
 #include "core/ref.h"
+#include "core/scene.h"
+#include "game/app.h"
+#include "game/scene_assembly.h"
+#include "game/systems.h"
+#include "items/inventory.h"
+#include "items/slot.h"
+#include "platform/settings_store.h"
+#include "tests/support/test_prefs.h"
 
 namespace tb {
 namespace {
@@ -137,6 +146,65 @@ TEST(ScriptCommands, the_longest_matching_words_win) {
     }
 }
 
+// Scene 0 as the game builds it, in this process: every module loaded, built and linked over headless systems.
+class SceneZero : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::OpenTestPrefs(plain);
+        RegisterGameplayModules(modules);
+        std::string error;
+        ASSERT_TRUE(modules.Order(error)) << error;
+        GameOptions options;
+        options.headless = true;
+        ASSERT_TRUE(AddSystems(scene, options, error)) << error;
+        ContentContext context{content, errors, scene};
+        modules.LoadContent(context);
+        ASSERT_TRUE(errors.empty()) << errors.Text();
+        RegisterScenes(scene, modules, content);
+        scene.LoadSceneNow(0);
+        scene.Frame(1 / 30.0f);
+    }
+    void TearDown() override {
+        scene.Quit();
+        PrefsStore::Close();
+    }
+    Inventory* inventory() {
+        GameObject* gc = scene.Find("GameController");
+        return gc ? gc->GetComponent<Inventory>() : nullptr;
+    }
+
+    MemoryStore plain;
+    ModuleRegistry modules;
+    Content content;
+    ContentErrors errors;
+    Scene scene;
+};
+
+TEST_F(SceneZero, crafting_counts_every_hotbar_position_but_the_hammers_as_room) {
+    Inventory* inv = inventory();
+    ASSERT_TRUE(inv);
+    auto* crafting = inv->GetComponent<Crafting>();
+    ASSERT_TRUE(crafting);
+    std::vector<Slot*> hotbar = inv->HotbarSlots();
+    ASSERT_EQ(hotbar.size(), 8u);
+    auto holds = [&](Slot* s) {
+        for (auto& r : crafting->slots)
+            if (r.get() == s) return true;
+        return false;
+    };
+    EXPECT_FALSE(holds(hotbar[0]));
+    for (size_t i = 1; i < hotbar.size(); ++i) EXPECT_TRUE(holds(hotbar[i])) << "hotbar " << i;
+    for (Slot* s : inv->GridSlots()) EXPECT_TRUE(holds(s));
+}
+
+TEST_F(SceneZero, a_reload_starts_class_wide_state_afresh) {
+    Inventory::isBuilding = true;
+    scene.LoadScene(0);
+    scene.Frame(1 / 30.0f);
+    EXPECT_FALSE(Inventory::isBuilding);
+    EXPECT_TRUE(inventory());
+}
+
 // Damaged authored content, each in its own copy of the assets: the game lists the fault (file named) and exits
 // 1 before any scene is built; no loader ends the game with an uncaught exception.
 class BrokenAssets : public ::testing::Test {
@@ -202,6 +270,37 @@ TEST_F(BrokenAssets, every_fault_is_listed_in_one_run) {
     for (const char* f : {"sky/sky.json", "building/recipes.json", "quests/quests.json"})
         EXPECT_NE(out.find(f), std::string::npos) << f << "\n" << out;
     EXPECT_NE(out.find("3 faults"), std::string::npos) << out;
+}
+
+// Scripts as a bot writes them: commands of several words, CRLF line ends, and lines refused at load.
+TEST_F(BrokenAssets, scripts_dispatch_every_command_and_refuse_bad_lines_at_load) {
+    struct Case {
+        const char* script;
+        int status;
+        const char* output;  // expected in the output
+    } cases[] = {
+        {"frames 2\nplace player -6 5 5\ndump player\nquit\n", 0, "player position -6.00 5.00 5.00"},
+        {"frames 1\r\necho crlf ok\r\nquit\r\n", 0, "crlf ok"},
+        {"dump sky\nquit\n", 0, "sky hour"},
+        {"wait inf\n", 1, "script.txt:1: bad number in \"wait inf\""},
+        {"wait 1e30\n", 1, "script.txt:1: bad number"},
+        {"dump nothing\n", 1, "nothing to dump called \"nothing\""},
+        {"place raft 1 2 3\n", 1, "unknown command \"place\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::ofstream(root / "script.txt") << c.script;
+        std::string cmd = std::string(TB_GAME_EXE) + " --headless --frames 60 --device-id test-dev --data-dir " +
+                          (root / "data").string() + " --script " + (root / "script.txt").string() + " 2>&1";
+        std::string out;
+        FILE* p = popen(cmd.c_str(), "r");
+        std::array<char, 4096> buf{};
+        size_t n;
+        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+        int st = pclose(p);
+        EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, c.status) << out;
+        EXPECT_NE(out.find(c.output), std::string::npos) << out;
+    }
 }
 
 }  // namespace
