@@ -27,6 +27,7 @@
 #include "core/math.h"
 #include "core/ref.h"
 #include "core/scene.h"
+#include "core/system_link.h"
 
 namespace tb {
 
@@ -159,7 +160,7 @@ private:
 
     std::deque<AnimationState> states_;
     long nextOrder_ = 0;
-    AnimationSystem* system_ = nullptr;
+    SystemLink<AnimationSystem, Animation> system_;
 };
 
 /// Boolean parameters driving two-state motions ("IsOpen" on the dialogue panel, "State" on the bin).
@@ -201,19 +202,25 @@ private:
 
     std::vector<std::pair<std::string, bool>> params_;
     std::vector<Run> runs_;  // one per motion
-    AnimationSystem* system_ = nullptr;
+    SystemLink<AnimationSystem, Animator> system_;
 };
 
 /// Advances every enabled Animation and Animator after the frame's updates.
-class AnimationSystem : public EngineSystem {
+class AnimationSystem : public EngineSystem, public Lifetime {
 public:
+    ~AnimationSystem() override { EndLife(); }
     void AfterUpdate() override;
     /// Animations and animators stepped each frame.
     int count() const { return static_cast<int>(animations_.size() + animators_.size()); }
 
 private:
-    friend class Animation;
-    friend class Animator;
+    friend class SystemLink<AnimationSystem, Animation>;
+    friend class SystemLink<AnimationSystem, Animator>;
+    void Attach(Animation& a) { animations_.push_back(&a); }
+    void Detach(Animation& a) { std::erase(animations_, &a); }
+    void Attach(Animator& a) { animators_.push_back(&a); }
+    void Detach(Animator& a) { std::erase(animators_, &a); }
+
     std::vector<Animation*> animations_;
     std::vector<Animator*> animators_;
 };

@@ -21,6 +21,7 @@
 #include "core/component.h"
 #include "core/math.h"
 #include "core/scene.h"
+#include "core/system_link.h"
 
 namespace tb {
 
@@ -157,7 +158,7 @@ protected:
 
 private:
     friend class AudioSystem;
-    AudioSystem* system() const { return sys_; }
+    AudioSystem* system() const { return sys_.get(); }
 
     AudioClip clip_;
     float volume_ = 1.0f;
@@ -166,11 +167,12 @@ private:
     bool spatial_ = true;
     bool mute_ = false;
     audio_detail::VoiceSlot main_;
-    AudioSystem* sys_ = nullptr;  // found at creation; null on templates, which never sound
+    // Found at creation (templates never find it, and never sound); null once the system has gone.
+    SystemLink<AudioSystem, AudioSource> sys_;
 };
 
-/// The audio engine system: clips, voices, the listener and the backend.
-class AudioSystem : public EngineSystem {
+/// The audio engine system: clips, voices, the listener and the backend. Sources that outlive it fall silent.
+class AudioSystem : public EngineSystem, public Lifetime {
 public:
     AudioSystem(std::unique_ptr<audio_detail::Backend> backend, SoundBank bank);
     ~AudioSystem() override;
@@ -190,6 +192,8 @@ public:
     void ClearPlayed();
     /// Voices sounding now (sources and one-shots).
     int activeVoices() const;
+    /// Sample buffers the backend holds: one for each clip it has played that is still alive (0 without a device).
+    int clipBuffers() const;
 
     /// Overall gain, 0..1 (the listener's volume).
     float masterVolume() const { return master_; }
@@ -206,7 +210,12 @@ public:
 
 private:
     friend class AudioSource;
+    friend class SystemLink<AudioSystem, AudioSource>;
     struct Voice;
+
+    void Attach(AudioSource& src);
+    /// Stops every voice of the source.
+    void Detach(AudioSource& src) { StopVoicesOf(&src); }
 
     int StartVoice(AudioSource* src, const AudioClip& clip, float gain, bool loop, bool oneShot, const Vec3& pos);
     void StopVoice(int id);

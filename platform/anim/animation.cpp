@@ -101,23 +101,17 @@ float AnimationState::normalizedTime() const {
 // ------------------------------------------------------------------------------------------------ Animation
 
 void Animation::Awake() {
-    system_ = scene().GetSystem<AnimationSystem>();
     if (clip && !State(clip.name())) AddClip(clip);
 }
 
 void Animation::OnEnable() {
-    if (!system_) system_ = scene().GetSystem<AnimationSystem>();
-    if (system_) system_->animations_.push_back(this);
+    system_.Register(*this);
     if (playAutomatically && clip) Play();
 }
 
-void Animation::OnDisable() {
-    if (system_) std::erase(system_->animations_, this);
-}
+void Animation::OnDisable() { system_.Unregister(); }
 
-void Animation::OnDestroy() {
-    if (system_) std::erase(system_->animations_, this);
-}
+void Animation::OnDestroy() { system_.Unregister(); }
 
 void Animation::AddClip(const AnimationClip& c, std::string name) {
     if (!c) return;
@@ -241,24 +235,16 @@ void Animation::Step(float dt) {
 // ------------------------------------------------------------------------------------------------ Animator
 
 void Animator::Awake() {
-    system_ = scene().GetSystem<AnimationSystem>();
     runs_.assign(motions.size(), Run{});
     // Start in the false pose of every motion.
     for (size_t i = 0; i < motions.size(); ++i) Begin(i, GetBool(motions[i].parameter), true);
 }
 
-void Animator::OnEnable() {
-    if (!system_) system_ = scene().GetSystem<AnimationSystem>();
-    if (system_) system_->animators_.push_back(this);
-}
+void Animator::OnEnable() { system_.Register(*this); }
 
-void Animator::OnDisable() {
-    if (system_) std::erase(system_->animators_, this);
-}
+void Animator::OnDisable() { system_.Unregister(); }
 
-void Animator::OnDestroy() {
-    if (system_) std::erase(system_->animators_, this);
-}
+void Animator::OnDestroy() { system_.Unregister(); }
 
 bool Animator::GetBool(std::string_view name) const {
     for (auto& [n, v] : params_)

@@ -44,7 +44,9 @@ bool AudioClip::loopable() const { return data_ && data_->loopable; }
 const std::vector<float>& AudioClip::samples() const { return data_ ? data_->samples : NoSamples(); }
 
 AudioClip AudioClip::FromSamples(std::string name, int frequency, std::vector<float> samples, bool loopable) {
+    static std::atomic<uint64_t> nextId{1};
     auto d = std::make_shared<ClipData>();
+    d->id = nextId++;
     d->name = std::move(name);
     d->frequency = frequency;
     d->samples = std::move(samples);
@@ -165,7 +167,12 @@ AudioSystem::AudioSystem(std::unique_ptr<audio_detail::Backend> backend, SoundBa
     : backend_(std::move(backend)), bank_(std::move(bank)) {}
 
 AudioSystem::~AudioSystem() {
+    EndLife();  // sources still around read it as gone from here on
     for (auto& v : voices_) backend_->Stop(v->id);
+}
+
+void AudioSystem::Attach(AudioSource& src) {
+    if (!scene_) scene_ = &src.scene();
 }
 
 AudioClip AudioSystem::Clip(std::string_view name) const {
@@ -186,6 +193,7 @@ const std::vector<PlayRecord>& AudioSystem::played() const {
 }
 void AudioSystem::ClearPlayed() { backend_->ClearRecords(); }
 int AudioSystem::activeVoices() const { return static_cast<int>(voices_.size()); }
+int AudioSystem::clipBuffers() const { return backend_->clipBuffers(); }
 void AudioSystem::SetMasterVolume(float v) { master_ = std::clamp(v, 0.0f, 1.0f); }
 
 namespace {
@@ -206,7 +214,7 @@ int AudioSystem::StartVoice(AudioSource* src, const AudioClip& clip, float scale
     v->position = pos;
     audio_detail::VoiceStart s;
     s.id = v->id;
-    s.clip = clip.data_.get();
+    s.clip = clip.data_;
     s.gain = SourceGain(src) * scale;
     s.pitch = src ? src->pitch() : 1.0f;
     s.loop = loop;
@@ -299,6 +307,7 @@ void AudioSystem::EndFrame() {
         }
         ++i;
     }
+    backend_->ReleaseGoneClips();
     UpdateListener();
 }
 
@@ -343,22 +352,16 @@ void PlayClipAtPoint(Scene& scene, const AudioClip& clip, const Vec3& position, 
 
 // ------------------------------------------------------------------------------------------------ source
 
-void AudioSource::Awake() {
-    sys_ = scene().GetSystem<AudioSystem>();
-    if (sys_ && !sys_->scene_) sys_->scene_ = &scene();
-}
+void AudioSource::Awake() { sys_.Find(*this); }
 
 void AudioSource::OnEnable() {
+    sys_.Register(*this);
     if (playOnAwake && clip_) Play();
 }
 
-void AudioSource::OnDisable() {
-    if (auto* s = system()) s->StopVoicesOf(this);
-}
+void AudioSource::OnDisable() { sys_.Unregister(); }
 
-void AudioSource::OnDestroy() {
-    if (auto* s = system()) s->StopVoicesOf(this);
-}
+void AudioSource::OnDestroy() { sys_.Unregister(); }
 
 void AudioSource::SetClip(AudioClip clip) {
     if (clip == clip_) return;

@@ -2,6 +2,7 @@
 // What the audio system asks of a backend. The system owns the play state of every voice; a backend only makes
 // it audible (OpenAL), keeps it (recording) or ignores it (null).
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 namespace tb::audio_detail {
 
 struct ClipData {
+    /// Never reused, unlike the clip's address: what a backend keys the clip's buffer by.
+    uint64_t id = 0;
     std::string name;
     int frequency = 0;
     std::vector<float> samples;
@@ -19,7 +22,8 @@ struct ClipData {
 
 struct VoiceStart {
     int id = 0;
-    const ClipData* clip = nullptr;
+    /// Backends that keep something for the clip hold it weakly and let it go when the clip goes.
+    std::shared_ptr<const ClipData> clip;
     float gain = 1.0f;
     float pitch = 1.0f;
     bool loop = false;
@@ -45,6 +49,10 @@ public:
     /// The application went to the background (true) or came back.
     virtual void PauseDevice(bool paused) = 0;
     virtual const std::vector<PlayRecord>* records() const { return nullptr; }
+    /// Sample buffers held for clips.
+    virtual int clipBuffers() const { return 0; }
+    /// Frees what is kept for clips that have gone (once a frame).
+    virtual void ReleaseGoneClips() {}
     virtual void ClearRecords() {}
 };
 

@@ -66,17 +66,27 @@ public:
             alDeleteSources(1, &s);
         }
         for (ALuint s : idle_) alDeleteSources(1, &s);
-        for (auto& [clip, b] : buffers_) alDeleteBuffers(1, &b);
+        for (auto& [id, b] : buffers_) alDeleteBuffers(1, &b.name);
         alcMakeContextCurrent(nullptr);
         alcDestroyContext(ctx_);
         alcCloseDevice(dev_);
     }
 
     AudioBackendKind kind() const override { return AudioBackendKind::Device; }
+    int clipBuffers() const override { return static_cast<int>(buffers_.size()); }
+
+    void ReleaseGoneClips() override {
+        // A voice holds its clip, so a clip that has gone is on no source: its buffer can go.
+        std::erase_if(buffers_, [](auto& e) {
+            if (!e.second.clip.expired()) return false;
+            alDeleteBuffers(1, &e.second.name);
+            return true;
+        });
+    }
 
     void Start(const VoiceStart& v) override {
         if (!v.clip || v.clip->samples.empty()) return;
-        ALuint buf = Buffer(*v.clip);
+        ALuint buf = Buffer(v.clip);
         ALuint s = 0;
         if (!idle_.empty()) {
             s = idle_.back();
@@ -160,23 +170,28 @@ public:
     }
 
 private:
-    ALuint Buffer(const ClipData& clip) {
-        auto it = buffers_.find(&clip);
-        if (it != buffers_.end()) return it->second;
-        std::vector<int16_t> pcm(clip.samples.size());
+    ALuint Buffer(const std::shared_ptr<const ClipData>& clip) {
+        auto it = buffers_.find(clip->id);
+        if (it != buffers_.end()) return it->second.name;
+        std::vector<int16_t> pcm(clip->samples.size());
         for (size_t i = 0; i < pcm.size(); ++i)
-            pcm[i] = static_cast<int16_t>(std::lround(std::clamp(clip.samples[i], -1.0f, 1.0f) * 32767.0f));
+            pcm[i] = static_cast<int16_t>(std::lround(std::clamp(clip->samples[i], -1.0f, 1.0f) * 32767.0f));
         ALuint b = 0;
         alGenBuffers(1, &b);
         alBufferData(b, AL_FORMAT_MONO16, pcm.data(), static_cast<ALsizei>(pcm.size() * sizeof(int16_t)),
-                     clip.frequency);
-        buffers_[&clip] = b;
+                     clip->frequency);
+        buffers_[clip->id] = {clip, b};
         return b;
     }
 
+    struct ClipBuffer {
+        std::weak_ptr<const ClipData> clip;
+        ALuint name = 0;
+    };
+
     ALCdevice* dev_;
     ALCcontext* ctx_;
-    std::unordered_map<const ClipData*, ALuint> buffers_;  // clips live as long as the system's bank
+    std::unordered_map<uint64_t, ClipBuffer> buffers_;  // by clip id
     std::unordered_map<int, ALuint> sources_;
     std::unordered_map<int, bool> spatial_;
     std::vector<ALuint> idle_;

@@ -212,6 +212,45 @@ TEST_F(AnimationTest, the_animator_plays_a_separate_false_clip_when_it_has_one) 
     EXPECT_FLOAT_EQ(panel->transform().localScale().x, 0.0f);
 }
 
+TEST_F(AnimationTest, a_copy_of_a_live_animation_is_stepped_once_and_on_its_own_after_the_original_goes) {
+    auto* system = scene.GetSystem<AnimationSystem>();
+    anim->Play("Slide");
+    GameObject* copy = scene.Instantiate(*root);
+    EXPECT_EQ(system->count(), 2);
+    scene.Destroy(root);
+    Frames(1);
+    EXPECT_EQ(system->count(), 1);
+    copy->GetComponent<Animation>()->Play("Slide");
+    Frames(14);  // 15 frames in all: stepped twice a frame it would be at the end
+    EXPECT_NEAR(copy->FindChild("Arm")->transform().localPosition().x, 5.0f, 1e-3);
+}
+
+// A system whose life ends while it stays in memory: what its components see from the start of its destructor.
+class EndingAnimationSystem : public AnimationSystem {
+public:
+    void End() { EndLife(); }
+};
+
+TEST(AnimationLifetime, animations_whose_system_has_gone_no_longer_reach_it) {
+    Time::Reset();
+    Scene scene;
+    auto* system = scene.AddSystem(std::make_unique<EndingAnimationSystem>());
+    GameObject* rig = scene.CreateObject("Rig");
+    auto* anim = rig->AddConfigured<Animation>([](Animation& a) { a.clip = Slide("Default", WrapMode::Loop); });
+    auto* panel = scene.CreateObject("Panel")->AddComponent<Animator>();
+    auto* idle = scene.CreateObject("Idle")->AddComponent<Animation>();
+    idle->SetEnabled(false);
+    ASSERT_EQ(system->count(), 2);
+    system->End();
+    // Neither leaving nor joining touches it now.
+    anim->SetEnabled(false);
+    panel->SetEnabled(false);
+    idle->SetEnabled(true);
+    anim->SetEnabled(true);
+    EXPECT_EQ(system->count(), 2);
+    EXPECT_TRUE(anim->Play());
+}
+
 TEST(AnimationFiles, every_shipped_set_loads) {
     for (const char* set : {"hoist", "generator", "bell", "bin", "dialogue_panel"}) {
         EXPECT_NO_THROW(LoadAnimationClips(set)) << set;

@@ -8,6 +8,7 @@
 #include "core/scene.h"
 #include "core/time.h"
 #include "platform/audio.h"
+#include "platform/openal/backend.h"
 
 namespace tb {
 namespace {
@@ -196,6 +197,37 @@ TEST_F(AudioTest, the_application_pause_freezes_every_voice) {
     EXPECT_EQ(audio->activeVoices(), 0);
 }
 
+// A system whose life ends while it stays in memory: what its sources see from the start of its destructor.
+class EndingAudioSystem : public AudioSystem {
+public:
+    using AudioSystem::AudioSystem;
+    void End() { EndLife(); }
+};
+
+TEST(AudioLifetime, sources_whose_system_has_gone_are_silent_and_no_longer_reach_it) {
+    Time::Reset();
+    Scene scene;
+    auto* audio = scene.AddSystem(std::make_unique<EndingAudioSystem>(audio_detail::CreateRecordingBackend(),
+                                                                      SoundBank::Load(kSounds)));
+    AudioClip hum = audio->Clip("Hum");
+    auto* loud = scene.CreateObject("Motor")->AddComponent<AudioSource>(hum, true);
+    loud->Play();
+    auto* idle = scene.CreateObject("Idle")->AddComponent<AudioSource>(hum);
+    idle->SetEnabled(false);
+    ASSERT_TRUE(loud->isPlaying());
+    audio->End();
+    EXPECT_FALSE(loud->isPlaying());
+    EXPECT_EQ(loud->time(), 0.0f);
+    loud->SetVolume(0.5f);
+    loud->Play();
+    loud->PlayOneShot(hum);
+    idle->SetEnabled(true);
+    idle->Play();
+    loud->SetEnabled(false);  // would stop its voice through the system
+    EXPECT_EQ(audio->played().size(), 1u);
+    EXPECT_EQ(audio->activeVoices(), 1);
+}
+
 TEST(AudioDevice, the_openal_path_plays_and_stops_on_the_null_driver) {
     // CI has no sound card; OpenAL Soft's own null driver runs the whole device path silently.
     setenv("ALSOFT_DRIVERS", "null", 1);
@@ -215,6 +247,30 @@ TEST(AudioDevice, the_openal_path_plays_and_stops_on_the_null_driver) {
     s->SetVolume(0.2f);
     s->Stop();
     EXPECT_EQ(audio->activeVoices(), 0);
+    unsetenv("ALSOFT_DRIVERS");
+}
+
+TEST(AudioDevice, a_clip_buffer_is_freed_once_the_clip_has_gone) {
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    Time::Reset();
+    Scene scene;
+    auto* audio = scene.AddSystem(CreateAudioSystem(AudioBackendKind::Device, kSounds));
+    ASSERT_EQ(audio->kind(), AudioBackendKind::Device);
+    for (int round = 0; round < 3; ++round) {
+        {
+            // Each round a new clip, quite likely where the last one was in memory.
+            AudioClip made = AudioClip::FromSamples("Made", 22050, std::vector<float>(441, 0.1f * float(round)), false);
+            audio->PlayClipAtPoint(made, {0, 0, 0});
+            EXPECT_EQ(audio->clipBuffers(), 1);
+        }
+        for (int i = 0; i < 2; ++i) scene.Frame(kFrame);  // 20 ms of samples: done, the voice lets go of the clip
+        EXPECT_EQ(audio->activeVoices(), 0);
+        EXPECT_EQ(audio->clipBuffers(), 0) << "round " << round;
+    }
+    // A clip of the bank lives as long as the system: its buffer stays for the next play.
+    audio->PlayClipAtPoint(audio->Clip("Tick"), {0, 0, 0});
+    for (int i = 0; i < 4; ++i) scene.Frame(kFrame);
+    EXPECT_EQ(audio->clipBuffers(), 1);
     unsetenv("ALSOFT_DRIVERS");
 }
 
