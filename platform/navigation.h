@@ -24,6 +24,7 @@
 #include "core/component.h"
 #include "core/math.h"
 #include "core/scene.h"
+#include "core/system_link.h"
 
 namespace tb {
 
@@ -131,7 +132,6 @@ class NavMeshAgent : public Component {
 public:
     NavMeshAgent() = default;
     NavMeshAgent(const NavMeshAgent& o);
-    ~NavMeshAgent() override;
 
     /// Metres per second along the path.
     float speed = 3.5f;
@@ -175,13 +175,16 @@ protected:
 
 private:
     friend class NavigationSystem;
-    NavigationSystem* system_ = nullptr;
-    nav_detail::AgentState* state_ = nullptr;  // owned by the system while enabled; never copied
+    /// The agent's state in the system, while it is registered and the system is there.
+    nav_detail::AgentState* state() const { return system_ ? state_ : nullptr; }
+
+    nav_detail::AgentState* state_ = nullptr;  // owned by the system while registered; never copied
     Vec3 destination_{0.0f};
+    SystemLink<NavigationSystem, NavMeshAgent> system_;  // last: it lets go of state_ before state_ goes
 };
 
 /// The navigation engine system: the mesh, and the agents walking on it.
-class NavigationSystem : public EngineSystem {
+class NavigationSystem : public EngineSystem, public Lifetime {
 public:
     explicit NavigationSystem(NavMeshBuildSettings settings = {});
     ~NavigationSystem() override;
@@ -197,8 +200,10 @@ public:
 
 private:
     friend class NavMeshAgent;
-    nav_detail::AgentState* Register(NavMeshAgent* a);
-    void Unregister(NavMeshAgent* a);
+    friend class SystemLink<NavigationSystem, NavMeshAgent>;
+    /// Puts the agent on the mesh with a state of its own.
+    void Attach(NavMeshAgent& a);
+    void Detach(NavMeshAgent& a);
     bool Place(nav_detail::AgentState& s, const Vec3& position);
     bool Plan(nav_detail::AgentState& s, const Vec3& target);
     void Walk(nav_detail::AgentState& s, float dt);

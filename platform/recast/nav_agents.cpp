@@ -31,63 +31,56 @@ NavMeshAgent::NavMeshAgent(const NavMeshAgent& o)
       isStopped(o.isStopped),
       destination_(o.destination_) {}
 
-NavMeshAgent::~NavMeshAgent() {
-    if (system_ && state_) system_->Unregister(this);
-}
+void NavMeshAgent::Awake() { system_.Find(*this); }
 
-void NavMeshAgent::Awake() { system_ = scene().GetSystem<NavigationSystem>(); }
+void NavMeshAgent::OnEnable() { system_.Register(*this); }
 
-void NavMeshAgent::OnEnable() {
-    if (!system_) system_ = scene().GetSystem<NavigationSystem>();
-    if (system_ && !state_) state_ = system_->Register(this);
-}
+void NavMeshAgent::OnDisable() { system_.Unregister(); }
 
-void NavMeshAgent::OnDisable() {
-    if (system_ && state_) system_->Unregister(this);
-}
-
-void NavMeshAgent::OnDestroy() {
-    if (system_ && state_) system_->Unregister(this);
-}
+void NavMeshAgent::OnDestroy() { system_.Unregister(); }
 
 bool NavMeshAgent::SetDestination(const Vec3& target) {
     destination_ = target;
-    if (!state_ || !system_) return false;
-    return system_->Plan(*state_, target);
+    AgentState* s = state();
+    return s && system_->Plan(*s, target);
 }
 
 bool NavMeshAgent::CalculatePath(const Vec3& target, NavMeshPath& path) const {
     path.ClearCorners();
-    if (!state_ || !state_->onMesh || !system_) return false;
-    const float* p = state_->corridor.getPos();
+    AgentState* s = state();
+    if (!s || !s->onMesh) return false;
+    const float* p = s->corridor.getPos();
     return system_->navMesh().CalculatePath(Vec3(p[0], p[1], p[2]), target, areaMask, path);
 }
 
 void NavMeshAgent::ResetPath() {
-    if (!state_) return;
-    state_->hasPath = false;
-    state_->status = NavMeshPathStatus::PathInvalid;
-    state_->velocity = Vec3(0.0f);
+    AgentState* s = state();
+    if (!s) return;
+    s->hasPath = false;
+    s->status = NavMeshPathStatus::PathInvalid;
+    s->velocity = Vec3(0.0f);
 }
 
 bool NavMeshAgent::Warp(const Vec3& position) {
-    if (!state_ || !system_) return false;
-    state_->hasPath = false;
-    state_->status = NavMeshPathStatus::PathInvalid;
-    return system_->Place(*state_, position);
+    AgentState* s = state();
+    if (!s) return false;
+    s->hasPath = false;
+    s->status = NavMeshPathStatus::PathInvalid;
+    return system_->Place(*s, position);
 }
 
-bool NavMeshAgent::hasPath() const { return state_ && state_->hasPath; }
+bool NavMeshAgent::hasPath() const { return state() && state()->hasPath; }
 NavMeshPathStatus NavMeshAgent::pathStatus() const {
-    return state_ ? state_->status : NavMeshPathStatus::PathInvalid;
+    return state() ? state()->status : NavMeshPathStatus::PathInvalid;
 }
-bool NavMeshAgent::isOnNavMesh() const { return state_ && state_->onMesh; }
-Vec3 NavMeshAgent::velocity() const { return state_ ? state_->velocity : Vec3(0.0f); }
-Vec3 NavMeshAgent::steeringTarget() const { return state_ ? state_->steering : Vec3(0.0f); }
+bool NavMeshAgent::isOnNavMesh() const { return state() && state()->onMesh; }
+Vec3 NavMeshAgent::velocity() const { return state() ? state()->velocity : Vec3(0.0f); }
+Vec3 NavMeshAgent::steeringTarget() const { return state() ? state()->steering : Vec3(0.0f); }
 
 float NavMeshAgent::remainingDistance() const {
-    if (!state_ || !state_->hasPath || !system_ || !system_->navMesh().ready()) return 0.0f;
-    AgentState& s = *state_;
+    AgentState* st = state();
+    if (!st || !st->hasPath || !system_->navMesh().ready()) return 0.0f;
+    AgentState& s = *st;
     const MeshData& m = *system_->navMesh().data_;
     dtQueryFilter f = MeshData::Filter(areaMask);
     float corners[kMaxCorners * 3];
@@ -109,22 +102,21 @@ float NavMeshAgent::remainingDistance() const {
 
 NavigationSystem::NavigationSystem(NavMeshBuildSettings settings) : settings_(settings) {}
 
-NavigationSystem::~NavigationSystem() {
-    for (auto& a : agents_) a->agent->state_ = nullptr;
-}
+// Agents that outlive the system see its end through their link and leave their state pointers alone.
+NavigationSystem::~NavigationSystem() { EndLife(); }
 
-AgentState* NavigationSystem::Register(NavMeshAgent* a) {
+void NavigationSystem::Attach(NavMeshAgent& a) {
     auto s = std::make_unique<AgentState>();
-    s->agent = a;
+    s->agent = &a;
     s->corridor.init(nav_detail::kMaxPathPolys);
-    Place(*s, a->transform().position() - Vec3(0, a->baseOffset, 0));
+    Place(*s, a.transform().position() - Vec3(0, a.baseOffset, 0));
+    a.state_ = s.get();
     agents_.push_back(std::move(s));
-    return agents_.back().get();
 }
 
-void NavigationSystem::Unregister(NavMeshAgent* a) {
-    std::erase_if(agents_, [&](auto& s) { return s->agent == a; });
-    a->state_ = nullptr;
+void NavigationSystem::Detach(NavMeshAgent& a) {
+    std::erase_if(agents_, [&](auto& s) { return s->agent == &a; });
+    a.state_ = nullptr;
 }
 
 bool NavigationSystem::Place(AgentState& s, const Vec3& position) {

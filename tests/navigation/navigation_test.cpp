@@ -224,6 +224,33 @@ TEST_F(NavigationTest, a_copied_agent_walks_on_its_own) {
     EXPECT_EQ(nav->agentCount(), 1);
 }
 
+// A system whose life ends while it stays in memory: what its agents see from the start of its destructor.
+class EndingNavigationSystem : public NavigationSystem {
+public:
+    void End() { EndLife(); }
+};
+
+TEST(NavigationLifetime, agents_whose_system_has_gone_take_no_destination_and_no_longer_reach_it) {
+    Time::Reset();
+    files::SetDataDir((std::filesystem::temp_directory_path() / "tb-nav-lifetime").string());
+    Scene scene;
+    auto* nav = scene.AddSystem(std::make_unique<EndingNavigationSystem>());
+    nav->SetGeometry(TwoIslands(), false);
+    GameObject* boar = scene.CreateObject("Boar");
+    auto* a = boar->AddComponent<NavMeshAgent>();
+    auto* idle = scene.CreateObject("Idle")->AddComponent<NavMeshAgent>();
+    idle->SetEnabled(false);
+    ASSERT_TRUE(a->SetDestination({5, 1, 5}));
+    nav->End();
+    EXPECT_FALSE(a->SetDestination({-5, 1, -5}));
+    NavMeshPath path;
+    EXPECT_FALSE(a->CalculatePath({-5, 1, -5}, path));
+    EXPECT_FALSE(a->Warp({0, 1, 0}));
+    idle->SetEnabled(true);
+    a->SetEnabled(false);  // would hand its state back to the system
+    EXPECT_EQ(nav->agentCount(), 1);
+}
+
 // ------------------------------------------------------------------------------------------ damaged caches
 
 // The cache's trailing checksum, computed here on its own: FNV-1a 64 over every byte before it.
