@@ -28,8 +28,8 @@ public:
 };
 
 // The files in the order the game builds them: later files fill objects the earlier ones made.
-const char* const kShippedFiles[] = {"ui/hud.json",    "ui/inventory.json", "ui/crafting.json",
-                                     "ui/vitals.json", "ui/barrel.json",    "ui/feed.json"};
+const char* const kShippedFiles[] = {"ui/hud.json",      "ui/feed.json",   "ui/inventory.json",
+                                     "ui/crafting.json", "ui/barrel.json", "ui/vitals.json"};
 
 // The action names the shipped files bind.
 const char* const kActions[] = {"ChangeLanguage", "ItemPanelSelect", "CloseInventory", "OpenInventory",
@@ -231,7 +231,7 @@ TEST_F(LayoutDataTest, shipped_layouts_keep_todays_order_flags_and_references) {
     // Siblings in build order; the hurt overlay goes under the HUD.
     EXPECT_EQ(ChildNames(Find("Canvas")),
               "BloodSplat,Hotbar,ButtonsPanel,StatsPanel,MessageFeed,Panels,QuestMarker,LanguageButton");
-    EXPECT_EQ(ChildNames(Find("Canvas/Panels")), "InventoryPanel,CraftsPanel,GameOverPanel,BarrelPanel");
+    EXPECT_EQ(ChildNames(Find("Canvas/Panels")), "InventoryPanel,CraftsPanel,BarrelPanel,GameOverPanel");
     EXPECT_EQ(ChildNames(Find("Canvas/Panels/InventoryPanel")),
               "Title,InventoryGrid,Trash,CloseInventory,SensitivityLabel,SensitivitySlider");
     EXPECT_EQ(ChildNames(Find("Canvas/Panels/CraftsPanel")),
@@ -290,7 +290,7 @@ TEST_F(LayoutDataTest, bindings_by_name_and_by_path_fire_on_a_tap) {
 
     // Bound after the build, by path.
     int emptied = 0;
-    const ui::BuiltLayout& inventory = built[1];
+    const ui::BuiltLayout& inventory = built[2];
     EXPECT_TRUE(inventory.OnClick("Canvas/Panels/InventoryPanel/Trash", [&] { ++emptied; }));
     EXPECT_FALSE(inventory.OnClick("Canvas/Panels/InventoryPanel/Title", [] {}));  // no button there
     EXPECT_FALSE(inventory.OnClick("Canvas/Panels/InventoryPanel/Nothing", [] {}));
