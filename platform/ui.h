@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/component.h"
+#include "core/system_link.h"
 #include "core/game_object.h"
 #include "core/math.h"
 #include "core/ref.h"
@@ -175,7 +176,7 @@ protected:
 private:
     friend class UiSystem;
     float scale_ = 1.0f;
-    UiSystem* system_ = nullptr;
+    SystemLink<UiSystem, Canvas> system_;
 };
 
 /// Clips the drawing and the pointer hits of every descendant to this object's rectangle.
@@ -421,7 +422,7 @@ protected:
 
 private:
     friend class UiSystem;
-    UiSystem* system_ = nullptr;
+    SystemLink<UiSystem, BoxCollider2D> system_;
 };
 
 struct RaycastHit2D {
@@ -461,7 +462,7 @@ struct ShapedGlyph {
 // ---------------------------------------------------------------------------------------------------------
 // The system
 
-class UiSystem : public EngineSystem, public UiDrawSource, public UiPointerInjector {
+class UiSystem : public EngineSystem, public UiDrawSource, public UiPointerInjector, public Lifetime {
 public:
     UiSystem();
     ~UiSystem() override;
@@ -532,11 +533,13 @@ private:
     friend class Text;
     struct Impl;
     struct PointerState;
-    void AddCanvas(Canvas* c);
+    friend class SystemLink<UiSystem, Canvas>;
+    friend class SystemLink<UiSystem, BoxCollider2D>;
+    void Attach(Canvas& c);
+    void Detach(Canvas& c);
     void FitCanvas(Canvas& c);
-    void RemoveCanvas(Canvas* c);
-    void AddCollider(BoxCollider2D* c);
-    void RemoveCollider(BoxCollider2D* c);
+    void Attach(BoxCollider2D& c);
+    void Detach(BoxCollider2D& c);
     void PointerAt(PointerState& p, Vec2 pos, bool down, bool forceDrag = false);
     bool CheckTarget(GameObject& target, Vec2& pos, std::string& error);
 

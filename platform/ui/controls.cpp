@@ -11,15 +11,9 @@ void Canvas::Awake() {
     if (!GetComponent<RectTransform>()) gameObject().AddComponent<RectTransform>();
 }
 
-void Canvas::OnEnable() {
-    system_ = scene().GetSystem<UiSystem>();
-    if (system_) system_->AddCanvas(this);
-}
+void Canvas::OnEnable() { system_.Register(*this); }
 
-void Canvas::OnDisable() {
-    if (system_) system_->RemoveCanvas(this);
-    system_ = nullptr;
-}
+void Canvas::OnDisable() { system_.Unregister(); }
 
 void Canvas::OnDestroy() { OnDisable(); }
 
@@ -131,15 +125,9 @@ void BoxCollider2D::GetWorldCorners(Vec2 out[4]) const {
     }
 }
 
-void BoxCollider2D::OnEnable() {
-    system_ = scene().GetSystem<UiSystem>();
-    if (system_) system_->AddCollider(this);
-}
+void BoxCollider2D::OnEnable() { system_.Register(*this); }
 
-void BoxCollider2D::OnDisable() {
-    if (system_) system_->RemoveCollider(this);
-    system_ = nullptr;
-}
+void BoxCollider2D::OnDisable() { system_.Unregister(); }
 
 void BoxCollider2D::OnDestroy() { OnDisable(); }
 

@@ -78,11 +78,8 @@ uidetail::ClipRect Intersect(const uidetail::ClipRect& a, const uidetail::ClipRe
 }  // namespace
 
 UiSystem::UiSystem() : impl_(std::make_unique<Impl>()) { impl_->script.id = 1; }
-UiSystem::~UiSystem() {
-    // Components that outlive the system must not call back into it.
-    for (Canvas* c : impl_->canvases) c->system_ = nullptr;
-    for (BoxCollider2D* c : impl_->colliders) c->system_ = nullptr;
-}
+// Components that outlive the system see its end through their links and no longer call back into it.
+UiSystem::~UiSystem() { EndLife(); }
 
 std::unique_ptr<UiSystem> CreateUiSystem() { return std::make_unique<UiSystem>(); }
 
@@ -94,17 +91,13 @@ void UiSystem::SetScreenSize(int w, int h) {
 Vec3 UiSystem::ScreenToWorld(Vec2 p) const { return {p.x, float(height_) - p.y, 0}; }
 Vec2 UiSystem::WorldToScreen(Vec3 w) const { return {w.x, float(height_) - w.y}; }
 
-void UiSystem::AddCanvas(Canvas* c) {
-    if (std::find(impl_->canvases.begin(), impl_->canvases.end(), c) == impl_->canvases.end())
-        impl_->canvases.push_back(c);
-    FitCanvas(*c);  // panels built right after see the window's size
+void UiSystem::Attach(Canvas& c) {
+    impl_->canvases.push_back(&c);
+    FitCanvas(c);  // panels built right after see the window's size
 }
-void UiSystem::RemoveCanvas(Canvas* c) { std::erase(impl_->canvases, c); }
-void UiSystem::AddCollider(BoxCollider2D* c) {
-    if (std::find(impl_->colliders.begin(), impl_->colliders.end(), c) == impl_->colliders.end())
-        impl_->colliders.push_back(c);
-}
-void UiSystem::RemoveCollider(BoxCollider2D* c) { std::erase(impl_->colliders, c); }
+void UiSystem::Detach(Canvas& c) { std::erase(impl_->canvases, &c); }
+void UiSystem::Attach(BoxCollider2D& c) { impl_->colliders.push_back(&c); }
+void UiSystem::Detach(BoxCollider2D& c) { std::erase(impl_->colliders, &c); }
 
 bool UiSystem::hasFonts() const { return impl_->fonts.ok(); }
 const UiImage& UiSystem::glyphAtlas() const { return impl_->fonts.atlas().image(); }
