@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "core/position_text.h"
 #include "core/random.h"
 #include "core/text.h"
@@ -51,6 +54,16 @@ TEST(Utf16, round_trips_text_outside_the_basic_plane) {
     ASSERT_TRUE(Utf16LeToUtf8(Utf8ToUtf16Le(s), back));
     EXPECT_EQ(back, s);
     EXPECT_FALSE(Utf16LeToUtf8(std::string("\x00\xD8", 2), back));  // lone high surrogate
+}
+
+// The component model stands alone: platform/ implements its interfaces (the plain store), never the reverse.
+TEST(Layering, core_includes_nothing_from_platform) {
+    for (const auto& e : std::filesystem::directory_iterator(std::string(TB_SOURCE_DIR) + "/core")) {
+        std::ifstream in(e.path());
+        std::string line;
+        for (int n = 1; std::getline(in, line); ++n)
+            EXPECT_EQ(line.rfind("#include \"platform/", 0), std::string::npos) << e.path().filename().string() << ":" << n << ": " << line;
+    }
 }
 
 TEST(NumberText, parses_whole_finite_numbers_only) {

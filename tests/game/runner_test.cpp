@@ -107,6 +107,25 @@ TEST_F(HeadlessRun, bad_options_are_refused_with_usage) {
     EXPECT_NE(r.out.find("usage:"), std::string::npos);
 }
 
+TEST_F(HeadlessRun, options_that_would_never_end_or_mean_something_else_are_refused) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"--seconds inf", "--seconds needs a number"},
+        {"--seconds nan", "--seconds needs a number"},
+        {"--seconds 1e30", "--seconds needs a number"},
+        {"--seed -1", "--seed needs a whole number"},
+        {"--seed ''", "--seed needs a whole number"},
+        {"--seed 18446744073709551616", "--seed needs a whole number"},
+        {"--script " + dir.string(), "is a folder"},
+        {"--screenshot shot.png --at-frame 2", "cannot be used with --headless"},
+        {"--device-id \"$(printf 'a\\377')\"", "--device-id needs"},
+    };
+    for (const auto& [args, mention] : cases) {
+        auto r = Run(args);
+        EXPECT_EQ(r.status, 2) << args << "\n" << r.out;
+        EXPECT_NE(r.out.find(mention), std::string::npos) << args << "\n" << r.out;
+    }
+}
+
 TEST_F(HeadlessRun, a_damaged_store_file_is_moved_aside_and_the_game_still_runs) {
     std::ofstream(dir / "prefs.json") << "{ broken";
     auto r = Run("--frames 3");
@@ -212,6 +231,51 @@ TEST_F(HeadlessRun, after_death_a_new_game_starts_over_with_the_kit_and_the_lang
                  "dump vitals\n");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("vitals health 50.0"), std::string::npos) << r.out;
+}
+
+TEST_F(HeadlessRun, after_death_pausing_stores_no_clock_and_a_new_game_brings_back_no_playtime_or_position) {
+    auto r = Run("--frames 400",
+                 "frames 3\n"
+                 "expect prefs Playtime 0\n"  // a first start stores the clock at once
+                 "speed 10\n"
+                 "wait 2\n"  // twenty game hours, not stored yet
+                 "vitals 0 50 50\n"
+                 "frames 2\n"
+                 "expect object GameOverPanel\n"
+                 "pause\n"
+                 "resume\n"
+                 "expect prefs Playtime 0\n"
+                 "expect prefs Timeline 11\n"
+                 "tap NewGameButton\n"
+                 "frames 3\n"
+                 "expect prefs Playtime 0\n"
+                 "expect prefs PlayerPosX missing\n"
+                 "frames 3\n"
+                 "quit\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    // What the quit stored is the new game's own: a few frames of clock and the start position.
+    auto next = Run("--frames 2", "dump prefs Playtime\nexpect prefs PlayerPosX -6\nexpect prefs PlayerPosZ 5\n");
+    ASSERT_EQ(next.status, 0) << next.out;
+    size_t at = next.out.find("prefs Playtime=");
+    ASSERT_NE(at, std::string::npos) << next.out;
+    EXPECT_LT(std::stof(next.out.substr(at + 15)), 1.0f) << next.out;
+}
+
+TEST_F(HeadlessRun, a_plain_reload_after_death_brings_the_player_back_as_last_saved_alive) {
+    auto r = Run("--frames 200",
+                 "frames 3\n"
+                 "vitals 60 70 80\n"
+                 "pause\n"
+                 "resume\n"
+                 "vitals 0 50 50\n"
+                 "frames 2\n"
+                 "expect object GameOverPanel\n"
+                 "tap ReloadButton\n"
+                 "frames 3\n"
+                 "expect object GameOverPanel missing\n"
+                 "dump vitals\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("vitals health 60.0 hunger 70.0 thirst 80.0"), std::string::npos) << r.out;
 }
 
 TEST_F(HeadlessRun, tapping_hotbar_positions_uses_their_items) {
