@@ -1,4 +1,4 @@
-// fuzz-libs: tb_core
+// fuzz-libs: tb_platform_base
 // The settings file's reader over damaged text: it either takes in one JSON object of string values, every one of
 // which can be written back as it was read, or refuses the text with a reason. A crash, an exception that escapes,
 // or an entry the writer could not save again is a fault.
