@@ -27,15 +27,26 @@ void Component::SetEnabled(bool on) {
     }
 }
 
-void Component::StartRoutine(Routine r) {
-    if (!r.Valid() || !owner_ || destroyed_) return;
+RoutineId Component::StartRoutine(Routine r) {
+    if (!r.Valid() || !owner_ || destroyed_) return {};
+    static uint64_t nextId = 0;  // main thread only
+    RoutineId id{++nextId};
     Routine::Handle h = r.Release();
-    h.resume();  // runs at once up to its first wait
-    if (h.done()) {
-        DestroyRoutine(h);
-        return;
-    }
-    scene().routines_.push_back({this, LifeToken(), h});
+    h.promise().id = id.value;
+    // Listed before its first step, so that a stop from inside that step finds it.
+    Scene& s = scene();
+    s.AddRoutine(this, h);
+    if (FirstStepRoutine(h)) s.FreeRoutine(h);
+    return id;
+}
+
+void Component::StopRoutine(RoutineId id) {
+    if (!id || !owner_) return;
+    for (Routine::Handle h : routines_)
+        if (h.promise().id == id.value) {
+            scene().FreeRoutine(h);  // a running one is only marked, and freed when its step returns
+            return;
+        }
 }
 
 void Component::StopAllRoutines() {

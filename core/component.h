@@ -47,8 +47,10 @@ public:
     bool isActiveAndEnabled() const;
     bool destroyed() const { return destroyed_; }
 
-    /// Starts a timed routine; it runs at once up to its first wait.
-    void StartRoutine(Routine r);
+    /// Starts a timed routine; it runs at once up to its first wait. The id names it for StopRoutine.
+    RoutineId StartRoutine(Routine r);
+    /// Stops one routine of this component (nothing happens once it has finished). A routine may stop itself.
+    void StopRoutine(RoutineId id);
     void StopAllRoutines();
 
     /// Calls `fn` after `delay` seconds of scaled time under `name`.
@@ -74,6 +76,7 @@ protected:
     virtual void OnTriggerEnter(Collider&) {}
     virtual void OnTriggerExit(Collider&) {}
     virtual void OnCollisionEnter(const Collision&) {}
+    virtual void OnCollisionExit(const Collision&) {}  // a solid contact stopped touching
     virtual void Update() {}         // every frame
     virtual void LateUpdate() {}     // after every frame's updates
     virtual void OnDisable() {}
@@ -89,7 +92,11 @@ private:
     friend class Scene;
     friend class ComponentHooks;
 
+    static constexpr size_t kNoSlot = static_cast<size_t>(-1);
     GameObject* owner_ = nullptr;
+    std::vector<Routine::Handle> routines_;  // its started routines that have not finished
+    size_t sceneSlot_ = kNoSlot;             // index in the scene's live-component list
+    size_t startSlot_ = kNoSlot;             // index in the scene's pending-start list while startQueued_
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
@@ -116,6 +123,7 @@ public:
     static void TriggerEnter(Component& c, Collider& o) { c.OnTriggerEnter(o); }
     static void TriggerExit(Component& c, Collider& o) { c.OnTriggerExit(o); }
     static void CollisionEnter(Component& c, const Collision& o) { c.OnCollisionEnter(o); }
+    static void CollisionExit(Component& c, const Collision& o) { c.OnCollisionExit(o); }
     static void Update(Component& c) { c.Update(); }
     static void LateUpdate(Component& c) { c.LateUpdate(); }
     static void OnDisable(Component& c) { c.OnDisable(); }

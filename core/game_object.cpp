@@ -19,36 +19,73 @@ uint64_t NextVersion() {
 
 Transform* Transform::parent() const { return owner_->parent_ ? &owner_->parent_->transform_ : nullptr; }
 
+void Transform::MarkDirty() {
+    if (dirty_) return;  // its descendants are stale already
+    dirty_ = true;
+    for (auto* ch : owner_->children_) ch->transform_.MarkDirty();
+}
+
+void Transform::Refresh() const {
+    if (!dirty_) return;
+    Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                 glm::scale(Mat4(1.0f), localScale_);
+    uint64_t v = std::max(localVersion_, owner_->hierarchyVersion_);
+    if (const Transform* p = parent()) {
+        p->Refresh();
+        localToWorld_ = p->localToWorld_ * local;
+        worldPosition_ = Vec3(p->localToWorld_ * Vec4(localPosition_, 1.0f));
+        worldRotation_ = glm::normalize(p->worldRotation_ * localRotation_);
+        lossyScale_ = p->lossyScale_ * localScale_;
+        worldVersion_ = std::max(v, p->worldVersion_);
+    } else {
+        localToWorld_ = local;
+        worldPosition_ = localPosition_;
+        worldRotation_ = localRotation_;
+        lossyScale_ = localScale_;
+        worldVersion_ = v;
+    }
+    inverseValid_ = false;
+    dirty_ = false;
+}
+
 void Transform::SetLocalPosition(const Vec3& p) {
     localPosition_ = p;
     localVersion_ = NextVersion();
+    MarkDirty();
 }
 void Transform::SetLocalRotation(const Quat& q) {
     localRotation_ = glm::normalize(q);
     localVersion_ = NextVersion();
+    MarkDirty();
 }
 void Transform::SetLocalScale(const Vec3& s) {
     localScale_ = s;
     localVersion_ = NextVersion();
+    MarkDirty();
 }
 Vec3 Transform::localEulerAngles() const { return math::EulerAngles(localRotation_); }
 void Transform::SetLocalEulerAngles(const Vec3& d) { SetLocalRotation(math::Euler(d)); }
 
 Mat4 Transform::localToWorldMatrix() const {
-    Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                 glm::scale(Mat4(1.0f), localScale_);
-    if (auto* p = parent()) return p->localToWorldMatrix() * local;
-    return local;
+    Refresh();
+    return localToWorld_;
 }
-Mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+Mat4 Transform::worldToLocalMatrix() const {
+    Refresh();
+    if (!inverseValid_) {
+        worldToLocal_ = glm::inverse(localToWorld_);
+        inverseValid_ = true;
+    }
+    return worldToLocal_;
+}
 
 Vec3 Transform::position() const {
-    if (auto* p = parent()) return p->TransformPoint(localPosition_);
-    return localPosition_;
+    Refresh();
+    return worldPosition_;
 }
 Quat Transform::rotation() const {
-    if (auto* p = parent()) return glm::normalize(p->rotation() * localRotation_);
-    return localRotation_;
+    Refresh();
+    return worldRotation_;
 }
 void Transform::SetPosition(const Vec3& w) {
     if (auto* p = parent())
@@ -69,15 +106,18 @@ void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
 Vec3 Transform::eulerAngles() const { return math::EulerAngles(rotation()); }
 void Transform::SetEulerAngles(const Vec3& d) { SetRotation(math::Euler(d)); }
 Vec3 Transform::lossyScale() const {
-    if (auto* p = parent()) return p->lossyScale() * localScale_;
-    return localScale_;
+    Refresh();
+    return lossyScale_;
 }
 
 Vec3 Transform::forward() const { return rotation() * math::kForward; }
 Vec3 Transform::right() const { return rotation() * math::kRight; }
 Vec3 Transform::up() const { return rotation() * math::kUp; }
 
-Vec3 Transform::TransformPoint(const Vec3& p) const { return Vec3(localToWorldMatrix() * Vec4(p, 1.0f)); }
+Vec3 Transform::TransformPoint(const Vec3& p) const {
+    Refresh();
+    return Vec3(localToWorld_ * Vec4(p, 1.0f));
+}
 Vec3 Transform::InverseTransformPoint(const Vec3& p) const { return Vec3(worldToLocalMatrix() * Vec4(p, 1.0f)); }
 Vec3 Transform::TransformDirection(const Vec3& d) const { return rotation() * d; }
 Vec3 Transform::InverseTransformDirection(const Vec3& d) const { return glm::inverse(rotation()) * d; }
@@ -103,9 +143,8 @@ void Transform::LookAt(const Vec3& target, const Vec3& up) {
 }
 
 uint64_t Transform::version() const {
-    uint64_t v = std::max(localVersion_, owner_->hierarchyVersion_);
-    for (auto* p = parent(); p; p = p->parent()) v = std::max({v, p->localVersion_, p->owner_->hierarchyVersion_});
-    return v;
+    Refresh();
+    return worldVersion_;
 }
 
 // --------------------------------------------------------------------------------------------- GameObject
@@ -147,7 +186,10 @@ bool GameObject::IsChildOf(const GameObject* ancestor) const {
     return false;
 }
 
-void GameObject::BumpVersion() { hierarchyVersion_ = NextVersion(); }
+void GameObject::BumpVersion() {
+    hierarchyVersion_ = NextVersion();
+    transform_.MarkDirty();
+}
 
 void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     if (newParent == parent_) return;
@@ -162,6 +204,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     }
     parent_ = newParent;
     if (parent_) parent_->children_.push_back(this);
+    transform_.MarkDirty();
     if (worldPositionStays) {
         transform_.SetPosition(wp);
         transform_.SetRotation(wr);

@@ -1,6 +1,8 @@
 #pragma once
 // Scene objects: name, tag, layer, active flag, hierarchy, transform and components.
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,11 +69,25 @@ public:
 private:
     friend class GameObject;
     friend class Scene;
+    // The world pose is cached: raft structures are deep hierarchies read many times a frame. A change of the
+    // local pose or of the parent marks this transform and every descendant stale; a read refreshes the chain
+    // from the topmost stale ancestor down. Stale here implies stale below, so marking stops at a stale one.
+    void MarkDirty();
+    void Refresh() const;
+
     GameObject* owner_;
     Vec3 localPosition_{0.0f};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1.0f};
     uint64_t localVersion_ = 1;
+    mutable bool dirty_ = true;
+    mutable bool inverseValid_ = false;
+    mutable uint64_t worldVersion_ = 0;
+    mutable Vec3 worldPosition_{0.0f};
+    mutable Quat worldRotation_{1, 0, 0, 0};
+    mutable Vec3 lossyScale_{1.0f};
+    mutable Mat4 localToWorld_{1.0f};
+    mutable Mat4 worldToLocal_{1.0f};
 };
 
 class GameObject : public Lifetime {
@@ -186,6 +202,18 @@ private:
         for (auto* t : GetComponents<T>()) out.push_back(t);
         for (auto* ch : children_) ch->CollectInChildren<T>(out, includeInactive);
     }
+
+    // Bookkeeping of the scene, so that freeing an object costs the same at any scene size.
+    static constexpr size_t kNoSlot = static_cast<size_t>(-1);
+    size_t objectSlot_ = kNoSlot;  // index in the scene's live-object list
+    size_t ownedSlot_ = kNoSlot;   // index in the scene's owning list
+    size_t queueSlot_ = kNoSlot;   // index in the scene's destroy queue
+    uint32_t queuedMark_ = 0;      // marks of the destruction pass that handles this object
+    uint32_t coverMark_ = 0;
+    uint32_t rootMark_ = 0;
+    bool covered_ = false;         // an ancestor is queued in the same pass
+    bool freeing_ = false;         // its destroy hooks have run; freed at the end of the pass
+    bool childrenStale_ = false;   // holds freed children that are yet to be taken out
 
     Scene* scene_;
     std::string name_;

@@ -31,6 +31,12 @@ void Routine::Destroy() {
 
 void DestroyRoutine(Routine::Handle h) {
     if (!h) return;
+    if (h.promise().running) {
+        // Stopped from inside its own step (directly or from a routine it awaits): freeing the frame now would
+        // pull it from under the code that is running. The step reports it over and the scheduler frees it.
+        h.promise().stopRequested = true;
+        return;
+    }
     if (h.promise().child) DestroyRoutine(std::exchange(h.promise().child, {}));
     h.destroy();
 }
@@ -40,11 +46,16 @@ bool WaitsForEndOfFrame(Routine::Handle h) {
     return h && h.promise().wait == WaitKind::EndOfFrame;
 }
 
-bool StepRoutine(Routine::Handle h, bool endOfFramePhase) {
+namespace {
+
+// Steps `h`, which is `root` or a routine nested in it. A stop of the root that comes from inside a nested
+// routine ends the step there: the routines above it are not resumed again.
+bool StepNested(Routine::Handle h, Routine::Handle root, bool endOfFramePhase) {
     if (!h || h.done()) return true;
     auto& p = h.promise();
     if (p.wait == WaitKind::Child) {
-        if (!StepRoutine(p.child, endOfFramePhase)) return false;
+        if (!StepNested(p.child, root, endOfFramePhase)) return false;
+        if (root.promise().stopRequested) return true;
         DestroyRoutine(std::exchange(p.child, {}));
         p.wait = WaitKind::None;
         h.resume();
@@ -67,6 +78,27 @@ bool StepRoutine(Routine::Handle h, bool endOfFramePhase) {
     p.condition = nullptr;
     h.resume();
     return h.done();
+}
+
+}  // namespace
+
+bool StepRoutine(Routine::Handle h, bool endOfFramePhase) {
+    if (!h || h.done()) return true;
+    auto& p = h.promise();
+    if (p.stopRequested) return true;
+    p.running = true;
+    bool finished = StepNested(h, h, endOfFramePhase);
+    p.running = false;
+    return finished || p.stopRequested;
+}
+
+bool FirstStepRoutine(Routine::Handle h) {
+    if (!h || h.done()) return true;
+    auto& p = h.promise();
+    p.running = true;
+    h.resume();
+    p.running = false;
+    return h.done() || p.stopRequested;
 }
 
 detail::WaitAwaiter WaitForSeconds(float seconds) {

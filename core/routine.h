@@ -12,7 +12,9 @@
 //   StartRoutine(Flash());
 //
 // A routine runs at once up to its first wait. It stops when its component is destroyed, when
-// StopRoutine/StopAllRoutines is called, or when its object is deactivated.
+// StopRoutine/StopAllRoutines is called, or when its object is deactivated. A routine may stop itself (hide
+// its own panel, stop its component's routines): the step that did so runs on to its next wait, then the
+// routine is freed and never resumed again.
 
 #include <coroutine>
 #include <cstdint>
@@ -24,6 +26,13 @@ namespace tb {
 
 enum class WaitKind : uint8_t { None, NextFrame, Seconds, Realtime, EndOfFrame, Condition, Child };
 
+/// Names a started routine for Component::StopRoutine; the default names none.
+struct RoutineId {
+    uint64_t value = 0;
+    explicit operator bool() const { return value != 0; }
+    bool operator==(const RoutineId&) const = default;
+};
+
 class Routine {
 public:
     struct promise_type {
@@ -33,6 +42,11 @@ public:
         std::function<bool()> condition;
         std::coroutine_handle<promise_type> child;  // owned while waiting on a nested routine
         std::coroutine_handle<> continuation;        // parent to resume when this finishes (nested)
+        // Scheduler state of a started (outermost) routine.
+        uint64_t id = 0;
+        size_t slot = 0;             // its entry in the scene's routine list
+        bool running = false;        // being resumed right now: it must not be freed under its own feet
+        bool stopRequested = false;  // stopped while running; freed once the resume returns
 
         Routine get_return_object() { return Routine{std::coroutine_handle<promise_type>::from_promise(*this)}; }
         std::suspend_always initial_suspend() noexcept { return {}; }
@@ -70,9 +84,13 @@ private:
     Handle h_{};
 };
 
-/// Steps a routine once if its wait is over; returns true when it has finished. Used by the scheduler.
+/// Steps a routine once if its wait is over; returns true when it is over (finished, or stopped while it ran)
+/// and the caller should free it. Used by the scheduler.
 bool StepRoutine(Routine::Handle h, bool endOfFramePhase);
-/// Frees a routine and any nested routine it waits on.
+/// Resumes a routine for its first step (up to its first wait); returns true when it is over, as StepRoutine.
+bool FirstStepRoutine(Routine::Handle h);
+/// Frees a routine and any nested routine it waits on. A routine that is running is not freed but marked:
+/// the step that runs it reports it over when it returns.
 void DestroyRoutine(Routine::Handle h);
 /// True if the routine (or its innermost nested routine) waits for the end of the frame.
 bool WaitsForEndOfFrame(Routine::Handle h);

@@ -1,41 +1,113 @@
 #include "core/scene.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
+#include <cstdio>
 
+#include "core/tb_assert.h"
 #include "core/time.h"
 
 namespace tb {
 
+namespace {
+constexpr size_t kNoSlot = static_cast<size_t>(-1);
+// The top of a live tree (a live copy may hang under a template object, which is not live).
+bool IsLiveRoot(const GameObject* o) { return !o->parent() || o->parent()->isTemplate(); }
+// Teardown passes before objects made by OnDestroy count as an endless chain.
+constexpr int kMaxTeardownPasses = 100;
+}  // namespace
+
 Scene::Scene() = default;
 
 Scene::~Scene() {
+    TB_ASSERT(!inFrame_, "a Scene destroyed inside its own Scene::Frame");
     DestroyEverything();
-    templates_.clear();
+    ClearTemplates();
 }
 
 // ------------------------------------------------------------------------------------------------ objects
 
+void Scene::Own(std::unique_ptr<GameObject> obj) {
+    obj->ownedSlot_ = owned_.size();
+    owned_.push_back(std::move(obj));
+}
+
 void Scene::Register(GameObject* o) {
     o->inScene_ = true;
+    o->objectSlot_ = objects_.size();
     objects_.push_back(o);
-    alive_.insert(o);
+    ++liveObjects_;
+    ++objectsMade_;
+}
+
+void Scene::RegisterComponent(Component* c) {
+    c->sceneSlot_ = components_.size();
+    components_.push_back(c);
+}
+
+void Scene::UnregisterComponent(Component* c) {
+    if (c->sceneSlot_ < components_.size() && components_[c->sceneSlot_] == c) {
+        components_[c->sceneSlot_] = nullptr;
+        componentHoles_ = true;
+    }
+    c->sceneSlot_ = kNoSlot;
+    if (c->startQueued_ && c->startSlot_ < pendingStart_.size() && pendingStart_[c->startSlot_] == c)
+        pendingStart_[c->startSlot_] = nullptr;
+    c->startQueued_ = false;
+    c->startSlot_ = kNoSlot;
+}
+
+const std::vector<GameObject*>& Scene::objects() const {
+    if (objectHoles_) CompactObjects();
+    return objects_;
+}
+
+void Scene::CompactObjects() const {
+    size_t n = 0;
+    for (GameObject* o : objects_)
+        if (o) {
+            o->objectSlot_ = n;
+            objects_[n++] = o;
+        }
+    objects_.resize(n);
+    objectHoles_ = false;
+}
+
+void Scene::CompactComponents() {
+    size_t n = 0;
+    for (Component* c : components_)
+        if (c) {
+            c->sceneSlot_ = n;
+            components_[n++] = c;
+        }
+    components_.resize(n);
+    componentHoles_ = false;
+}
+
+void Scene::CompactRoutines() {
+    size_t n = 0;
+    for (RoutineEntry& e : routines_)
+        if (e.handle) {
+            e.handle.promise().slot = n;
+            if (&routines_[n] != &e) routines_[n] = std::move(e);
+            ++n;
+        }
+    routines_.resize(n);
+    routineHoles_ = false;
 }
 
 GameObject* Scene::CreateObject(std::string name, GameObject* parent, bool active) {
     auto obj = std::make_unique<GameObject>(this, std::move(name));
     GameObject* o = obj.get();
     o->activeSelf_ = active;
+    Own(std::move(obj));
     if (parent && parent->isTemplate_) {
         // A child of a template is part of the template.
         o->isTemplate_ = true;
         o->parent_ = parent;
         parent->children_.push_back(o);
-        owned_.push_back(std::move(obj));
         return o;
     }
-    owned_.push_back(std::move(obj));
     Register(o);
     if (parent) {
         o->parent_ = parent;
@@ -53,19 +125,49 @@ GameObject* Scene::CreateTemplate(const std::string& path, std::string name) {
     auto obj = std::make_unique<GameObject>(this, std::move(name));
     obj->isTemplate_ = true;
     GameObject* raw = obj.get();
-    templates_[path] = std::move(obj);
+    Own(std::move(obj));
+    auto it = templates_.find(path);
+    if (it != templates_.end()) {
+        FreeTemplate(it->second);
+        it->second = raw;
+    } else {
+        templates_.emplace(path, raw);
+    }
     return raw;
 }
 
 GameObject* Scene::LoadTemplate(std::string_view path) const {
     auto it = templates_.find(path);
-    return it == templates_.end() ? nullptr : it->second.get();
+    return it == templates_.end() ? nullptr : it->second;
+}
+
+void Scene::FreeTemplate(GameObject* root) {
+    // The whole tree: templates are built with children (a floor with its boards), and each load builds them anew.
+    std::vector<GameObject*> tree{root};
+    for (size_t i = 0; i < tree.size(); ++i)
+        for (auto* ch : tree[i]->children_) tree.push_back(ch);
+    // Children before their parents, as live objects go.
+    for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
+        GameObject* o = *it;
+        size_t slot = o->ownedSlot_;
+        if (slot >= owned_.size() || owned_[slot].get() != o) continue;
+        if (slot != owned_.size() - 1) {
+            std::swap(owned_[slot], owned_.back());
+            owned_[slot]->ownedSlot_ = slot;
+        }
+        owned_.pop_back();
+    }
+}
+
+void Scene::ClearTemplates() {
+    for (auto& [path, root] : templates_) FreeTemplate(root);
+    templates_.clear();
 }
 
 GameObject* Scene::CloneTree(const GameObject& src, GameObject* parent, CloneMap& map) {
     auto obj = std::make_unique<GameObject>(this, src.name_);
     GameObject* o = obj.get();
-    owned_.push_back(std::move(obj));
+    Own(std::move(obj));
     o->tag_ = src.tag_;
     o->layer_ = src.layer_;
     o->activeSelf_ = src.activeSelf_;
@@ -98,6 +200,7 @@ GameObject* Scene::Instantiate(const GameObject& original, GameObject* parent, b
             Quat wr = original.transform_.rotation();
             o->parent_ = parent;
             parent->children_.push_back(o);
+            o->transform_.MarkDirty();
             o->transform_.SetPosition(wp);
             o->transform_.SetRotation(wr);
         } else {
@@ -110,6 +213,7 @@ GameObject* Scene::Instantiate(const GameObject& original, GameObject* parent, b
         o->transform_.localRotation_ = original.transform_.rotation();
         o->transform_.localScale_ = original.transform_.lossyScale();
     }
+    o->transform_.MarkDirty();
     // Point copied references into the copy, then bring the copy to life top-down.
     std::vector<GameObject*> stack{o};
     std::vector<GameObject*> order;
@@ -122,7 +226,7 @@ GameObject* Scene::Instantiate(const GameObject& original, GameObject* parent, b
     for (auto* g : order)
         for (auto& c : g->components_) ComponentHooks::Remap(*c, map);
     for (auto* g : order) {
-        for (auto& c : g->components_) components_.push_back(c.get());
+        for (auto& c : g->components_) RegisterComponent(c.get());
     }
     bool active = o->activeSelf_ && (!parent || parent->activeInHierarchy_);
     o->activeInHierarchy_ = false;
@@ -148,7 +252,7 @@ GameObject* Scene::Instantiate(const GameObject& original, const Vec3& position,
 }
 
 void Scene::ComponentAttached(Component* c) {
-    components_.push_back(c);
+    RegisterComponent(c);
     GameObject& o = *c->owner_;
     if (o.activeInHierarchy_ && !o.destroyed_) Activate(c);
 }
@@ -178,6 +282,7 @@ void Scene::Deactivate(Component* c) {
 void Scene::QueueStart(Component* c) {
     if (c->started_ || c->startQueued_) return;
     c->startQueued_ = true;
+    c->startSlot_ = pendingStart_.size();
     pendingStart_.push_back(c);
 }
 
@@ -187,6 +292,7 @@ void Scene::RunPendingStarts() {
         Component* c = pendingStart_[i];
         if (!c) continue;
         c->startQueued_ = false;
+        c->startSlot_ = kNoSlot;
         if (c->destroyed_ || c->started_) continue;
         if (!c->isActiveAndEnabled()) continue;  // queued again when next enabled
         c->started_ = true;
@@ -195,6 +301,54 @@ void Scene::RunPendingStarts() {
     pendingStart_.clear();
 }
 
+// ------------------------------------------------------------------------------------------------ routines
+
+void Scene::AddRoutine(Component* owner, Routine::Handle h) {
+    h.promise().slot = routines_.size();
+    routines_.push_back({owner, owner->LifeToken(), h});
+    owner->routines_.push_back(h);
+}
+
+void Scene::FreeRoutine(Routine::Handle h) {
+    size_t slot = h.promise().slot;
+    if (slot < routines_.size() && routines_[slot].handle == h) {
+        RoutineEntry& e = routines_[slot];
+        if (!e.life.expired()) {
+            auto& own = e.owner->routines_;
+            own.erase(std::remove(own.begin(), own.end(), h), own.end());
+        }
+        e.handle = {};
+        routineHoles_ = true;
+    }
+    DestroyRoutine(h);  // only marked while it runs; its scheduler frees it when the step returns
+}
+
+void Scene::StopRoutinesOf(Component* c) {
+    if (c->routines_.empty()) return;
+    std::vector<Routine::Handle> list = std::move(c->routines_);
+    c->routines_.clear();
+    for (Routine::Handle h : list) FreeRoutine(h);
+}
+
+void Scene::RunRoutines(bool endOfFrame) {
+    // Routines started while stepping are appended and wait for their own next step.
+    size_t n = routines_.size();
+    for (size_t i = 0; i < n && i < routines_.size(); ++i) {
+        Routine::Handle h = routines_[i].handle;
+        if (!h) continue;
+        if (routines_[i].life.expired() || routines_[i].owner->destroyed_) {
+            FreeRoutine(h);
+            continue;
+        }
+        if (endOfFrame != WaitsForEndOfFrame(h)) continue;
+        // The step may start routines (the list grows) or stop this one (it is freed here, after the step).
+        if (StepRoutine(h, endOfFrame)) FreeRoutine(h);
+    }
+    if (routineHoles_) CompactRoutines();
+}
+
+// ------------------------------------------------------------------------------------------- destruction
+
 void Scene::Destroy(GameObject* obj, float delay) {
     if (!obj || obj->isTemplate_ || obj->destroyed_) return;
     if (delay > 0.0f) {
@@ -202,7 +356,7 @@ void Scene::Destroy(GameObject* obj, float delay) {
         return;
     }
     MarkDestroyed(obj);
-    destroyQueue_.push_back(obj);
+    QueueDestroy(obj);
 }
 
 void Scene::Destroy(Component* c, float delay) {
@@ -217,53 +371,126 @@ void Scene::Destroy(Component* c, float delay) {
 
 void Scene::MarkDestroyed(GameObject* o) {
     o->destroyed_ = true;
-    for (auto* ch : o->children_) MarkDestroyed(ch);
+    for (auto* ch : o->children_)
+        if (!ch->destroyed_) MarkDestroyed(ch);  // a destroyed child has its subtree marked already
 }
 
-void Scene::StopRoutinesOf(Component* c) {
-    for (auto& r : routines_)
-        if (r.owner == c && r.handle) {
-            DestroyRoutine(r.handle);
-            r.handle = {};
+void Scene::QueueDestroy(GameObject* o) {
+    if (o->queueSlot_ != kNoSlot) return;
+    o->queueSlot_ = destroyQueue_.size();
+    destroyQueue_.push_back(o);
+}
+
+bool Scene::CoveredByQueuedAncestor(GameObject* o, uint32_t mark) {
+    // Memoised per pass: deep chains destroyed link by link stay linear.
+    bool covered = false;
+    scratch_.clear();
+    for (GameObject* p = o->parent_; p; p = p->parent_) {
+        if (p->queuedMark_ == mark) {
+            covered = true;
+            break;
         }
+        if (p->coverMark_ == mark) {
+            covered = p->covered_;
+            break;
+        }
+        scratch_.push_back(p);
+    }
+    for (GameObject* p : scratch_) {
+        p->coverMark_ = mark;
+        p->covered_ = covered;
+    }
+    return covered;
 }
 
-void Scene::FreeObject(GameObject* o) {
-    // Children first, then the object itself.
-    std::vector<GameObject*> kids = o->children_;
-    for (auto* ch : kids) FreeObject(ch);
-    for (auto& c : o->components_) {
-        if (c->enableRaised_) {
-            c->enableRaised_ = false;
-            ComponentHooks::OnDisable(*c);
+void Scene::RunDestroyHooks(GameObject* o, bool runHooks) {
+    o->destroyed_ = true;
+    o->freeing_ = true;
+    // By index: a hook may add components (a vector that grows moves its elements, not the components).
+    if (runHooks) {
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component* c = o->components_[i].get();
+            if (c->enableRaised_) {
+                c->enableRaised_ = false;
+                ComponentHooks::OnDisable(*c);
+            }
         }
     }
-    for (auto& c : o->components_) {
+    for (size_t i = 0; i < o->components_.size(); ++i) {
+        Component* c = o->components_[i].get();
         c->destroyed_ = true;
-        if (c->awoken_) ComponentHooks::OnDestroy(*c);
-        StopRoutinesOf(c.get());
+        c->enableRaised_ = false;
+        if (runHooks && c->awoken_) ComponentHooks::OnDestroy(*c);
+        StopRoutinesOf(c);
     }
-    for (auto& s : systems_) s->ObjectFreed(*o);
-    if (o->parent_) {
-        auto& sib = o->parent_->children_;
-        sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->ObjectFreed(*o);
+}
+
+void Scene::CollectDying(GameObject* root, bool runHooks) {
+    // Children first, then the object itself (iterative: raft hierarchies are deep).
+    std::vector<std::pair<GameObject*, bool>> stack{{root, false}};
+    while (!stack.empty()) {
+        auto [g, expanded] = stack.back();
+        if (g->freeing_) {
+            stack.pop_back();
+            continue;
+        }
+        if (!expanded) {
+            stack.back().second = true;
+            for (auto it = g->children_.rbegin(); it != g->children_.rend(); ++it)
+                if (!(*it)->freeing_) stack.push_back({*it, false});
+            continue;
+        }
+        stack.pop_back();
+        RunDestroyHooks(g, runHooks);
+        dying_.push_back(g);
+    }
+}
+
+void Scene::FreeDying(bool runHooks) {
+    // Objects that hooks put under dying ones go with them.
+    for (bool more = true; more;) {
+        more = false;
+        for (size_t i = 0; i < dying_.size(); ++i)
+            for (size_t k = 0; k < dying_[i]->children_.size(); ++k)
+                if (GameObject* ch = dying_[i]->children_[k]; !ch->freeing_) {
+                    CollectDying(ch, runHooks);
+                    more = true;
+                }
+    }
+    // Out of live parents: each parent's list is squeezed once, however many of its children go.
+    scratch_.clear();
+    for (GameObject* o : dying_)
+        if (GameObject* p = o->parent_; p && !p->freeing_ && !p->childrenStale_) {
+            p->childrenStale_ = true;
+            scratch_.push_back(p);
+        }
+    for (GameObject* p : scratch_) {
+        auto& kids = p->children_;
+        kids.erase(std::remove_if(kids.begin(), kids.end(), [](GameObject* ch) { return ch->freeing_; }),
+                   kids.end());
+        p->childrenStale_ = false;
+    }
+    // Free, children before parents.
+    std::vector<GameObject*> dying = std::move(dying_);
+    dying_.clear();
+    for (GameObject* o : dying) {
+        for (auto& c : o->components_) UnregisterComponent(c.get());
+        if (o->objectSlot_ < objects_.size() && objects_[o->objectSlot_] == o) {
+            objects_[o->objectSlot_] = nullptr;
+            objectHoles_ = true;
+        }
+        if (o->queueSlot_ != kNoSlot && o->queueSlot_ < destroyQueue_.size() && destroyQueue_[o->queueSlot_] == o)
+            destroyQueue_[o->queueSlot_] = nullptr;
+        if (o->inScene_) --liveObjects_;
+        o->inScene_ = false;
         o->parent_ = nullptr;
-    }
-    for (auto& c : o->components_) {
-        auto it = std::find(components_.begin(), components_.end(), c.get());
-        if (it != components_.end()) *it = nullptr;
-        for (auto& p : pendingStart_)
-            if (p == c.get()) p = nullptr;
-    }
-    componentsDirty_ = true;
-    o->inScene_ = false;
-    alive_.erase(o);
-    auto oit = std::find(objects_.begin(), objects_.end(), o);
-    if (oit != objects_.end()) objects_.erase(oit);
-    auto it = std::find_if(owned_.begin(), owned_.end(), [o](auto& p) { return p.get() == o; });
-    if (it != owned_.end()) {
-        // Keep the order cheap: swap with the last.
-        std::iter_swap(it, owned_.end() - 1);
+        o->children_.clear();
+        size_t slot = o->ownedSlot_;
+        if (slot != owned_.size() - 1) {
+            std::swap(owned_[slot], owned_.back());
+            owned_[slot]->ownedSlot_ = slot;
+        }
         owned_.pop_back();
     }
 }
@@ -283,11 +510,7 @@ void Scene::ProcessDestruction() {
             }
             if (c->awoken_) ComponentHooks::OnDestroy(*c);
             StopRoutinesOf(c);
-            auto it = std::find(components_.begin(), components_.end(), c);
-            if (it != components_.end()) *it = nullptr;
-            for (auto& p : pendingStart_)
-                if (p == c) p = nullptr;
-            componentsDirty_ = true;
+            UnregisterComponent(c);
             auto& list = o->components_;
             // Captured by copy: clang 14 (the fuzz build) cannot capture a structured binding.
             list.erase(std::remove_if(list.begin(), list.end(), [gone = c](auto& p) { return p.get() == gone; }),
@@ -296,50 +519,71 @@ void Scene::ProcessDestruction() {
     }
     // Objects: OnDestroy hooks may destroy more, so loop until nothing is left.
     while (!destroyQueue_.empty()) {
-        auto queue = std::move(destroyQueue_);
+        std::vector<GameObject*> queue = std::move(destroyQueue_);
         destroyQueue_.clear();
-        // Pick the roots to free before freeing any: a queued object may also sit in the queue below an ancestor
-        // or twice, or have been freed already with an earlier subtree.
+        uint32_t mark = ++destroyMark_;
+        for (GameObject* o : queue)
+            if (o) {
+                o->queueSlot_ = kNoSlot;
+                o->queuedMark_ = mark;
+            }
+        // Pick the roots to free before running any hook: a queued object may also sit in the queue below an
+        // ancestor, or twice.
         std::vector<GameObject*> roots;
         for (GameObject* o : queue) {
-            if (!alive_.count(o) || std::find(roots.begin(), roots.end(), o) != roots.end()) continue;
-            bool ancestorQueued = false;
-            for (auto* p = o->parent_; p && !ancestorQueued; p = p->parent_)
-                ancestorQueued = std::find(queue.begin(), queue.end(), p) != queue.end();
-            if (!ancestorQueued) roots.push_back(o);
+            if (!o || o->rootMark_ == mark || o->freeing_) continue;
+            if (CoveredByQueuedAncestor(o, mark)) continue;
+            o->rootMark_ = mark;
+            roots.push_back(o);
         }
-        for (GameObject* o : roots)
-            if (alive_.count(o)) FreeObject(o);
+        // Every hook of the pass runs before anything is freed, so a hook never meets a freed object.
+        for (GameObject* o : roots) CollectDying(o, true);
+        FreeDying(true);
     }
-    if (componentsDirty_) {
-        components_.erase(std::remove(components_.begin(), components_.end(), nullptr), components_.end());
-        routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](auto& r) { return !r.handle; }),
-                        routines_.end());
-        componentsDirty_ = false;
-    }
+    if (componentHoles_) CompactComponents();
+    if (objectHoles_) CompactObjects();
+    if (routineHoles_) CompactRoutines();
 }
 
 void Scene::DestroyEverything() {
-    for (auto* o : objects_)
-        if (!o->parent_) {
-            MarkDestroyed(o);
-            destroyQueue_.push_back(o);
+    // Passes until nothing is left: an OnDestroy may make objects (a splash, a dropped item) that go too.
+    uint64_t madeBefore = objectsMade_;
+    size_t liveBefore = liveObjects_;
+    for (int pass = 0; liveObjects_ > 0; ++pass) {
+        uint64_t made = objectsMade_ - madeBefore;
+        if (pass >= kMaxTeardownPasses || made > 4 * static_cast<uint64_t>(liveBefore) + 4096) {
+            // An OnDestroy that makes an object whose OnDestroy makes another, forever. Free the rest without
+            // their hooks rather than hang or hand them to the next scene.
+            const GameObject* last = nullptr;
+            for (auto* o : objects_)
+                if (o) last = o;
+            std::fprintf(stderr,
+                         "tideborne: scene teardown stopped after %d passes: OnDestroy keeps making objects "
+                         "(the last one \"%s\"); %zu left were freed without their hooks\n",
+                         pass, last ? last->name_.c_str() : "", liveObjects_);
+            for (auto* o : objects_)
+                if (o && IsLiveRoot(o) && !o->freeing_) CollectDying(o, false);
+            FreeDying(false);
+            break;
         }
-    for (int guard = 0; guard < 8 && !destroyQueue_.empty(); ++guard) {
-        ProcessDestruction();
         for (auto* o : objects_)
-            if (!o->parent_) {
+            if (o && IsLiveRoot(o)) {
                 MarkDestroyed(o);
-                destroyQueue_.push_back(o);
+                QueueDestroy(o);
             }
+        ProcessDestruction();
     }
-    for (auto& r : routines_)
-        if (r.handle) DestroyRoutine(r.handle);
+    if (objectHoles_) CompactObjects();
+    // By index: freeing a routine runs the destructors of its locals, which may start another.
+    for (size_t i = 0; i < routines_.size(); ++i)
+        if (Routine::Handle h = routines_[i].handle) FreeRoutine(h);
     routines_.clear();
+    routineHoles_ = false;
     invokes_.clear();
     delayedDestroys_.clear();
     pendingStart_.clear();
     components_.clear();
+    componentHoles_ = false;
 }
 
 // ------------------------------------------------------------------------------------------------- finds
@@ -349,7 +593,7 @@ GameObject* Scene::Find(std::string_view name) const {
     size_t slash = name.find('/');
     std::string_view head = name.substr(0, slash);
     for (auto* o : objects_) {
-        if (o->destroyed_ || !o->activeInHierarchy_) continue;
+        if (!o || o->destroyed_ || !o->activeInHierarchy_) continue;
         if (slash == std::string_view::npos) {
             if (o->name_ == name) return o;
         } else if (!o->parent_ && o->name_ == head) {
@@ -361,14 +605,14 @@ GameObject* Scene::Find(std::string_view name) const {
 
 GameObject* Scene::FindWithTag(std::string_view tag) const {
     for (auto* o : objects_)
-        if (!o->destroyed_ && o->activeInHierarchy_ && o->tag_ == tag) return o;
+        if (o && !o->destroyed_ && o->activeInHierarchy_ && o->tag_ == tag) return o;
     return nullptr;
 }
 
 std::vector<GameObject*> Scene::FindGameObjectsWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
     for (auto* o : objects_)
-        if (!o->destroyed_ && o->activeInHierarchy_ && o->tag_ == tag) out.push_back(o);
+        if (o && !o->destroyed_ && o->activeInHierarchy_ && o->tag_ == tag) out.push_back(o);
     return out;
 }
 
@@ -377,9 +621,15 @@ std::vector<GameObject*> Scene::FindGameObjectsWithTag(std::string_view tag) con
 void Scene::SetSceneBuilder(int index, std::function<void(Scene&)> builder) { builders_[index] = std::move(builder); }
 
 void Scene::LoadSceneNow(int index) {
+    TB_ASSERT(!inFrame_,
+              "LoadSceneNow called inside Scene::Frame: use LoadScene, which reloads at the end of the frame");
+    LoadNow(index);
+}
+
+void Scene::LoadNow(int index) {
     DestroyEverything();
-    for (auto& s : systems_) s->SceneUnloaded();
-    templates_.clear();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->SceneUnloaded();
+    ClearTemplates();
     Time::timeSinceLevelLoad = 0.0;
     fixedAccumulator_ = 0.0;
     sceneIndex_ = index;
@@ -395,39 +645,19 @@ void Scene::LoadSceneNow(int index) {
 void Scene::LoadScene(int index) { pendingLoad_ = index; }
 
 void Scene::RemoveSystem(EngineSystem* s) {
+    TB_ASSERT(!inFrame_, "RemoveSystem called inside Scene::Frame, which is stepping the systems");
+    TB_ASSERT(std::none_of(components_.begin(), components_.end(), [](Component* c) { return c != nullptr; }),
+              "RemoveSystem called while the scene has live components, which may hold the system: remove it "
+              "between scenes");
     systems_.erase(std::remove_if(systems_.begin(), systems_.end(), [s](auto& p) { return p.get() == s; }),
                    systems_.end());
 }
 
 // -------------------------------------------------------------------------------------------- frame loop
 
-void Scene::RunRoutines(bool endOfFrame) {
-    // Routines started while stepping are appended and wait for their own next step.
-    size_t n = routines_.size();
-    for (size_t i = 0; i < n; ++i) {
-        RoutineEntry& e = routines_[i];
-        if (!e.handle) continue;
-        if (e.life.expired() || e.owner->destroyed_) {
-            DestroyRoutine(e.handle);
-            routines_[i].handle = {};
-            continue;
-        }
-        if (endOfFrame != WaitsForEndOfFrame(e.handle)) continue;
-        Routine::Handle h = e.handle;
-        bool done = StepRoutine(h, endOfFrame);
-        // `e` may dangle: the step may have started routines (vector grew) or stopped this one.
-        if (i < routines_.size() && routines_[i].handle == h && done) {
-            DestroyRoutine(h);
-            routines_[i].handle = {};
-        }
-    }
-    routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](auto& r) { return !r.handle; }),
-                    routines_.end());
-}
-
 void Scene::RunInvokes() {
     size_t n = invokes_.size();
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n && i < invokes_.size(); ++i) {
         if (invokes_[i].cancelled || invokes_[i].life.expired()) {
             invokes_[i].cancelled = true;
             continue;
@@ -445,34 +675,33 @@ void Scene::RunInvokes() {
 }
 
 void Scene::Frame(float unscaled) {
+    TB_ASSERT(!inFrame_, "Scene::Frame called inside Scene::Frame");
+    inFrame_ = true;
     Time::frameCount += 1;
     Time::unscaledDeltaTime = unscaled;
     Time::unscaledTime += unscaled;
     float dt = std::min(unscaled, Time::maximumDeltaTime) * Time::timeScale;
     Time::deltaTime = dt;
 
-    for (auto& s : systems_) s->BeginFrame();
+    // Systems by index: one may be added mid-frame (a backend bringing up a helper), growing the list.
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->BeginFrame();
     RunPendingStarts();
 
     // Fixed steps catch up with scaled time: 0 to n per frame.
     fixedAccumulator_ += dt;
-    double fixedTimeBase = Time::time;
-    int steps = 0;
     while (Time::fixedDeltaTime > 0.0f && fixedAccumulator_ >= Time::fixedDeltaTime - 1e-7) {
         fixedAccumulator_ -= Time::fixedDeltaTime;
         Time::inFixedStep = true;
         Time::deltaTime = Time::fixedDeltaTime;
-        ++steps;
         size_t n = components_.size();
         for (size_t i = 0; i < n; ++i) {
             Component* c = components_[i];
             if (c && c->started_ && c->isActiveAndEnabled() && !c->owner_->destroyed_) ComponentHooks::FixedUpdate(*c);
         }
-        for (auto& s : systems_) s->FixedStep(Time::fixedDeltaTime);
+        for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->FixedStep(Time::fixedDeltaTime);
         Time::inFixedStep = false;
         RunPendingStarts();
     }
-    (void)fixedTimeBase;
     Time::deltaTime = dt;
     Time::time += dt;
     Time::timeSinceLevelLoad += dt;
@@ -487,7 +716,7 @@ void Scene::Frame(float unscaled) {
     }
     RunInvokes();
     RunRoutines(false);
-    for (auto& s : systems_) s->AfterUpdate();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->AfterUpdate();
     {
         size_t n = components_.size();
         for (size_t i = 0; i < n; ++i) {
@@ -495,17 +724,20 @@ void Scene::Frame(float unscaled) {
             if (c && c->started_ && c->isActiveAndEnabled() && !c->owner_->destroyed_) ComponentHooks::LateUpdate(*c);
         }
     }
-    for (auto& s : systems_) s->Render();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Render();
     RunRoutines(true);
 
     // Delayed destruction falls due in scaled time.
-    for (auto& d : delayedDestroys_) {
+    for (size_t i = 0; i < delayedDestroys_.size(); ++i) {
+        DelayedDestroy& d = delayedDestroys_[i];
         if (d.life.expired() || Time::time < d.at) continue;
-        if (d.obj)
-            Destroy(d.obj);
-        else
-            Destroy(d.comp);
+        GameObject* obj = d.obj;
+        Component* comp = d.comp;
         d.life.reset();
+        if (obj)
+            Destroy(obj);
+        else
+            Destroy(comp);
     }
     delayedDestroys_.erase(
         std::remove_if(delayedDestroys_.begin(), delayedDestroys_.end(), [](auto& d) { return d.life.expired(); }),
@@ -515,19 +747,21 @@ void Scene::Frame(float unscaled) {
     if (pendingLoad_ >= 0) {
         int idx = pendingLoad_;
         pendingLoad_ = -1;
-        LoadSceneNow(idx);
+        LoadNow(idx);
     }
-    for (auto& s : systems_) s->EndFrame();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->EndFrame();
+    inFrame_ = false;
 }
 
 void Scene::Pause(bool paused) {
     std::vector<Component*> comps = components_;
     for (auto* c : comps)
         if (c && c->isActiveAndEnabled() && c->awoken_) ComponentHooks::Pause(*c, paused);
-    for (auto& s : systems_) s->ApplicationPause(paused);
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->ApplicationPause(paused);
 }
 
 void Scene::Quit() {
+    TB_ASSERT(!inFrame_, "Quit called inside Scene::Frame: ask the application to quit instead");
     std::vector<Component*> comps = components_;
     for (auto* c : comps)
         if (c && !c->destroyed_ && c->awoken_ && c->owner_->activeInHierarchy_) ComponentHooks::Quit(*c);

@@ -65,7 +65,7 @@ public:
     template <class T>
     T* FindObjectOfType(bool includeInactive = false) const {
         for (auto* o : objects_)
-            if (!o->destroyed_ && (includeInactive || o->activeInHierarchy_))
+            if (o && !o->destroyed_ && (includeInactive || o->activeInHierarchy_))
                 if (auto* t = o->GetComponent<T>()) return t;
         return nullptr;
     }
@@ -73,17 +73,17 @@ public:
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
         for (auto* o : objects_)
-            if (!o->destroyed_ && (includeInactive || o->activeInHierarchy_))
+            if (o && !o->destroyed_ && (includeInactive || o->activeInHierarchy_))
                 for (auto* t : o->GetComponents<T>()) out.push_back(t);
         return out;
     }
     /// Live objects in creation order (roots and children).
-    const std::vector<GameObject*>& objects() const { return objects_; }
+    const std::vector<GameObject*>& objects() const;
 
     // Scenes.
     /// The builder that assembles scene `index` from the authored data.
     void SetSceneBuilder(int index, std::function<void(Scene&)> builder);
-    /// Builds scene `index` now (first load).
+    /// Builds scene `index` now (first load). Not inside Frame: use LoadScene there.
     void LoadSceneNow(int index);
     /// Reloads at the end of this frame: every object destroyed, the builder runs again.
     void LoadScene(int index);
@@ -91,15 +91,16 @@ public:
     /// Runs `fn` on every scene load, before the builder (owners of class-wide fields reset them here).
     void OnSceneLoad(std::function<void()> fn) { loadHooks_.push_back(std::move(fn)); }
 
-    // Frame loop.
+    // Frame loop. While a frame runs, the scene may not be torn down or lose a system (Debug builds assert).
     /// Runs one frame of `unscaledSeconds` real time.
     void Frame(float unscaledSeconds);
     /// Raises OnApplicationPause on every active component.
     void Pause(bool paused);
-    /// Raises OnApplicationQuit on every component, then destroys every object.
+    /// Raises OnApplicationQuit on every component, then destroys every object. Not inside Frame.
     void Quit();
 
     // Systems.
+    /// Adds a system; one added during a frame joins the rest of that frame.
     template <class S>
     S* AddSystem(std::unique_ptr<S> s) {
         S* raw = s.get();
@@ -113,6 +114,8 @@ public:
             if (auto* t = dynamic_cast<S*>(s.get())) return t;
         return nullptr;
     }
+    /// Removes a system between scenes: not inside Frame, and only while no component is live (components
+    /// keep the system they found).
     void RemoveSystem(EngineSystem* s);
 
 private:
@@ -141,39 +144,63 @@ private:
     };
 
     void Register(GameObject* o);
+    void Own(std::unique_ptr<GameObject> obj);
+    void RegisterComponent(Component* c);
+    void UnregisterComponent(Component* c);
     void ComponentAttached(Component* c);
     void Activate(Component* c);
     void Deactivate(Component* c);
     void QueueStart(Component* c);
     void RunPendingStarts();
+    void AddRoutine(Component* owner, Routine::Handle h);
+    void FreeRoutine(Routine::Handle h);
     void RunRoutines(bool endOfFrame);
     void RunInvokes();
     void MarkDestroyed(GameObject* o);
+    void QueueDestroy(GameObject* o);
     void ProcessDestruction();
-    void FreeObject(GameObject* o);
+    void CollectDying(GameObject* root, bool runHooks);
+    void RunDestroyHooks(GameObject* o, bool runHooks);
+    void FreeDying(bool runHooks);
+    bool CoveredByQueuedAncestor(GameObject* o, uint32_t mark);
     void DestroyEverything();
+    void FreeTemplate(GameObject* root);
+    void ClearTemplates();
     void StopRoutinesOf(Component* c);
+    void LoadNow(int index);
+    void CompactObjects() const;
+    void CompactComponents();
+    void CompactRoutines();
     GameObject* CloneTree(const GameObject& src, GameObject* parent, CloneMap& map);
 
-    std::vector<GameObject*> objects_;                   // live objects, creation order
-    std::unordered_set<const GameObject*> alive_;        // the same, for checking a pointer before following it
-    std::vector<std::unique_ptr<GameObject>> owned_;     // roots and children alike
-    std::map<std::string, std::unique_ptr<GameObject>, std::less<>> templates_;
-    std::vector<Component*> components_;                 // live components, creation order (null = removed)
+    // Lists in creation order keep null holes where something was freed: freeing is O(1) and the holes are
+    // squeezed out once at the end of a destruction pass (or when objects() is read), never one by one.
+    mutable std::vector<GameObject*> objects_;           // live objects, creation order
+    mutable bool objectHoles_ = false;
+    std::vector<std::unique_ptr<GameObject>> owned_;     // every object, live and template, in no order
+    std::map<std::string, GameObject*, std::less<>> templates_;  // roots of templates (owned in owned_)
+    std::vector<Component*> components_;                 // live components, creation order
+    bool componentHoles_ = false;
     std::vector<Component*> pendingStart_;
     std::vector<RoutineEntry> routines_;
+    bool routineHoles_ = false;
     std::vector<InvokeEntry> invokes_;
     std::vector<DelayedDestroy> delayedDestroys_;
-    std::vector<GameObject*> destroyQueue_;
+    std::vector<GameObject*> destroyQueue_;              // null where a queued object was freed already
     std::vector<std::pair<Component*, std::weak_ptr<void>>> componentDestroyQueue_;
+    std::vector<GameObject*> dying_;                     // objects of the destruction pass under way
+    std::vector<GameObject*> scratch_;
+    uint32_t destroyMark_ = 0;
+    size_t liveObjects_ = 0;
+    uint64_t objectsMade_ = 0;
     std::map<int, std::function<void(Scene&)>> builders_;
     std::vector<std::function<void()>> loadHooks_;
     std::vector<std::unique_ptr<EngineSystem>> systems_;
     int sceneIndex_ = -1;
     int pendingLoad_ = -1;
     double fixedAccumulator_ = 0.0;
-    bool componentsDirty_ = false;
     bool building_ = false;
+    bool inFrame_ = false;
 };
 
 }  // namespace tb

@@ -1,5 +1,10 @@
 #include "tests/core/scene_fixture.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
 namespace tb::testing {
 namespace {
 
@@ -293,6 +298,273 @@ TEST_F(SceneTest, delayed_and_repeated_calls_by_name) {
     scene.Destroy(&r->gameObject());
     Frames(10);
     EXPECT_EQ(once, 1);  // the owner died first
+}
+
+// Makes another object like itself when destroyed, `left` more times (forever when negative).
+struct Spawner : Component {
+    TB_COMPONENT(Spawner)
+public:
+    static inline int destroyed = 0;
+    int left = 0;
+    explicit Spawner(int l = 0) : left(l) {}
+
+protected:
+    void OnDestroy() override {
+        ++destroyed;
+        if (left != 0) scene().CreateObject("Spawned")->AddComponent<Spawner>(left - 1);
+    }
+};
+
+TEST_F(SceneTest, teardown_runs_until_objects_made_by_on_destroy_are_gone_too) {
+    Spawner::destroyed = 0;
+    scene.SetSceneBuilder(0, [](Scene& s) { s.CreateObject("Origin")->AddComponent<Spawner>(20); });
+    scene.LoadSceneNow(0);
+    scene.LoadSceneNow(0);  // the first scene's chain of 21 objects goes before the second is built
+    EXPECT_EQ(Spawner::destroyed, 21);
+    EXPECT_EQ(scene.Find("Spawned"), nullptr);
+    EXPECT_EQ(scene.objects().size(), 1u);
+    scene.Quit();
+    EXPECT_EQ(Spawner::destroyed, 42);
+    EXPECT_TRUE(scene.objects().empty());
+}
+
+TEST_F(SceneTest, teardown_reports_an_endless_chain_of_objects_once_and_stops) {
+    Spawner::destroyed = 0;
+    scene.CreateObject("Hydra")->AddComponent<Spawner>(-1);
+    ::testing::internal::CaptureStderr();
+    scene.Quit();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("OnDestroy"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_GT(Spawner::destroyed, 8);
+    EXPECT_TRUE(scene.objects().empty());  // nothing is left for the next scene
+}
+
+TEST_F(SceneTest, destroying_some_objects_keeps_the_creation_and_sibling_order_of_the_rest) {
+    GameObject* raft = scene.CreateObject("Raft");
+    std::vector<GameObject*> parts;
+    for (int i = 0; i < 10; ++i) {
+        parts.push_back(scene.CreateObject("Part" + std::to_string(i), raft));
+        parts.back()->AddComponent<Recorder>("p" + std::to_string(i));
+    }
+    GameObject* loose = scene.CreateObject("Loose");
+    for (int i = 1; i < 10; i += 2) scene.Destroy(parts[static_cast<size_t>(i)]);
+    scene.Destroy(parts[4]->GetComponent<Recorder>());
+    Frames(1);
+    GameObject* late = scene.CreateObject("Late");
+    late->AddComponent<Recorder>("late");
+    Log().clear();
+    Frames(2);  // Late starts in the first of these, so both frames update in creation order
+    Strings updates;
+    for (auto& e : Log())
+        if (e.ends_with(".Update")) updates.push_back(e);
+    EXPECT_EQ(updates, (Strings{"p0.Update", "p2.Update", "p6.Update", "p8.Update", "late.Update", "p0.Update",
+                                "p2.Update", "p6.Update", "p8.Update", "late.Update"}));
+    EXPECT_EQ(raft->children(), (std::vector<GameObject*>{parts[0], parts[2], parts[4], parts[6], parts[8]}));
+    EXPECT_EQ(parts[6]->GetSiblingIndex(), 3);
+    EXPECT_EQ(scene.objects(), (std::vector<GameObject*>{raft, parts[0], parts[2], parts[4], parts[6], parts[8],
+                                                         loose, late}));
+}
+
+// Counts live instances, so that a test can see what a scene keeps.
+struct Counted : Component {
+    TB_COMPONENT(Counted)
+public:
+    static inline int live = 0;
+    Counted() { ++live; }
+    Counted(const Counted& o) : Component(o) { ++live; }
+    ~Counted() override { --live; }
+};
+
+TEST_F(SceneTest, reloading_frees_whole_template_trees) {
+    Counted::live = 0;
+    scene.SetSceneBuilder(0, [](Scene& s) {
+        GameObject* tpl = s.CreateTemplate("Prefabs/Floor");
+        tpl->AddComponent<Counted>();
+        GameObject* board = s.CreateObject("Board", tpl);
+        board->AddComponent<Counted>();
+        s.CreateObject("Nail", board)->AddComponent<Counted>();
+        // Registered twice under one path: the first tree goes at once.
+        GameObject* again = s.CreateTemplate("Prefabs/Floor");
+        s.CreateObject("Board", again)->AddComponent<Counted>();
+        s.Instantiate(*again);
+    });
+    for (int i = 0; i < 50; ++i) {
+        scene.LoadSceneNow(0);
+        EXPECT_EQ(Counted::live, 2) << "after load " << i;  // the template's board and its live copy
+    }
+    scene.Quit();
+    EXPECT_EQ(Counted::live, 1);  // the template stays until the next load (or the scene goes)
+}
+
+// World pose computed from scratch: the parent chain multiplied out at every call.
+Mat4 FreshMatrix(const GameObject& o) {
+    const Transform& t = o.transform();
+    Mat4 local = glm::translate(Mat4(1.0f), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
+                 glm::scale(Mat4(1.0f), t.localScale());
+    return o.parent() ? FreshMatrix(*o.parent()) * local : local;
+}
+Quat FreshRotation(const GameObject& o) {
+    Quat q = o.transform().localRotation();
+    return o.parent() ? glm::normalize(FreshRotation(*o.parent()) * q) : q;
+}
+Vec3 FreshScale(const GameObject& o) {
+    Vec3 s = o.transform().localScale();
+    return o.parent() ? FreshScale(*o.parent()) * s : s;
+}
+
+void ExpectWorldPoseIsFresh(const GameObject& o) {
+    SCOPED_TRACE(o.name());
+    const Transform& t = o.transform();
+    Mat4 m = FreshMatrix(o);
+    auto near = [](Vec3 a, Vec3 b) { return glm::length(a - b) < 1e-4f; };
+    EXPECT_TRUE(near(t.position(), Vec3(m[3]))) << t.position().x << " " << t.position().y << " " << t.position().z;
+    EXPECT_NEAR(std::abs(glm::dot(t.rotation(), FreshRotation(o))), 1.0f, 1e-5f);
+    EXPECT_TRUE(near(t.lossyScale(), FreshScale(o)));
+    EXPECT_TRUE(near(t.forward(), FreshRotation(o) * math::kForward));
+    for (int c = 0; c < 4; ++c) EXPECT_TRUE(near(Vec3(t.localToWorldMatrix()[c]), Vec3(m[c]))) << "column " << c;
+    Vec3 p{0.3f, -1.0f, 2.0f};
+    EXPECT_TRUE(near(t.TransformPoint(p), Vec3(m * Vec4(p, 1.0f))));
+    EXPECT_TRUE(near(t.InverseTransformPoint(p), Vec3(glm::inverse(m) * Vec4(p, 1.0f))));
+}
+
+TEST_F(SceneTest, cached_world_poses_follow_every_change_of_the_object_or_its_ancestors) {
+    struct Rig {
+        GameObject *a, *b, *c, *d, *e;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Scene&, Rig&)> change;
+    };
+    const Case cases[] = {
+        {"root moved", [](Scene&, Rig& r) { r.a->transform().SetPosition({-4, 1, 9}); }},
+        {"middle turned", [](Scene&, Rig& r) { r.b->transform().SetLocalRotation(math::Euler({10, 50, -5})); }},
+        {"middle scaled", [](Scene&, Rig& r) { r.b->transform().SetLocalScale({0.5f, 3, 1}); }},
+        {"child placed in world space", [](Scene&, Rig& r) { r.c->transform().SetPosition({2, 2, 2}); }},
+        {"child turned in world space", [](Scene&, Rig& r) { r.c->transform().SetEulerAngles({0, 0, 80}); }},
+        {"moved and turned in steps",
+         [](Scene&, Rig& r) {
+             r.c->transform().Translate({0, 0, 1}, true);
+             (void)r.d->transform().position();  // read between the steps
+             r.b->transform().Rotate({0, 30, 0});
+             r.a->transform().Rotate({5, 0, 0}, false);
+         }},
+        {"root turned about a point", [](Scene&, Rig& r) { r.a->transform().RotateAround({1, 0, 0}, {0, 1, 0}, 70); }},
+        {"middle looks at a point", [](Scene&, Rig& r) { r.b->transform().LookAt({3, -2, 8}); }},
+        {"reparented keeping the world pose", [](Scene&, Rig& r) { r.c->SetParent(r.e, true); }},
+        {"reparented keeping the local pose", [](Scene&, Rig& r) { r.c->SetParent(r.e, false); }},
+        {"middle made a root", [](Scene&, Rig& r) { r.b->SetParent(nullptr, false); }},
+        {"new parent moved after reparenting",
+         [](Scene&, Rig& r) {
+             r.c->SetParent(r.e, false);
+             (void)r.d->transform().position();
+             r.e->transform().SetLocalPosition({0, -3, 0});
+         }},
+        {"whole chain put under another root",
+         [](Scene&, Rig& r) {
+             r.a->SetParent(r.e, false);
+             r.e->transform().SetLocalEulerAngles({0, 90, 0});
+         }},
+        {"sibling order changed, then the root moved",
+         [](Scene& s, Rig& r) {
+             s.CreateObject("Sibling", r.a);
+             r.b->SetSiblingIndex(1);
+             r.a->transform().SetLocalPosition({1, 1, 1});
+         }},
+        {"subtree copied under a root that then moves",
+         [](Scene& s, Rig& r) {
+             s.Instantiate(*r.b, r.e);
+             (void)s.Instantiate(*r.c, Vec3{1, 2, 3}, Quat{1, 0, 0, 0}, r.d)->transform().position();
+             r.e->transform().SetPosition({-1, 0, 0});
+             r.a->transform().SetLocalScale({2, 2, 2});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        Rig r;
+        r.a = s.CreateObject("A");
+        r.a->transform().SetPosition({1, 2, 3});
+        r.a->transform().SetEulerAngles({0, 30, 0});
+        r.b = s.CreateObject("B", r.a);
+        r.b->transform().SetLocalPosition({0, 1, 0});
+        r.b->transform().SetLocalEulerAngles({20, 0, 0});
+        r.b->transform().SetLocalScale({2, 2, 2});
+        r.c = s.CreateObject("C", r.b);
+        r.c->transform().SetLocalPosition({0, 0, 1});
+        r.d = s.CreateObject("D", r.c);
+        r.d->transform().SetLocalPosition({1, 0, 0});
+        r.d->transform().SetLocalEulerAngles({0, -15, 10});
+        r.e = s.CreateObject("E");
+        r.e->transform().SetPosition({5, 0, 0});
+        r.e->transform().SetEulerAngles({0, 0, 45});
+        r.e->transform().SetLocalScale({1, 2, 1});
+        for (auto* o : s.objects()) ExpectWorldPoseIsFresh(*o);  // fills every cache
+        c.change(s, r);
+        for (auto* o : s.objects()) ExpectWorldPoseIsFresh(*o);
+    }
+}
+
+// A system that counts its frame moments, for the frame lock.
+struct CountingSystem : EngineSystem {
+    int frames = 0;
+    void EndFrame() override { ++frames; }
+};
+
+using SceneDeathTest = SceneTest;
+
+TEST_F(SceneDeathTest, changing_the_scene_or_its_systems_inside_a_frame_is_a_programming_error) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "the frame lock is checked by assertions, which Release builds leave out";
+#endif
+    struct Case {
+        const char* name;
+        std::function<void(Scene&, EngineSystem*)> call;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"loading a scene now", [](Scene& s, EngineSystem*) { s.LoadSceneNow(0); },
+         "LoadSceneNow.*inside Scene::Frame"},
+        {"removing a system", [](Scene& s, EngineSystem* sys) { s.RemoveSystem(sys); },
+         "RemoveSystem.*inside Scene::Frame"},
+        {"quitting", [](Scene& s, EngineSystem*) { s.Quit(); }, "Quit.*inside Scene::Frame"},
+        {"running a frame in a frame", [](Scene& s, EngineSystem*) { s.Frame(0.01f); }, "Frame.*inside Scene::Frame"},
+    };
+    auto callFromUpdate = [this](const Case& c) {
+        auto* sys = scene.AddSystem(std::make_unique<CountingSystem>());
+        auto* r = scene.CreateObject("A")->AddComponent<Recorder>("a");
+        r->onUpdate = [&c, sys](Recorder& self) { c.call(self.scene(), sys); };
+        Frames(2);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(callFromUpdate(c), c.message);
+    }
+    // Outside a frame a system may go, once no component is left that could still hold it.
+    auto* sys = scene.AddSystem(std::make_unique<CountingSystem>());
+    scene.CreateObject("A")->AddComponent<Recorder>("a");
+    EXPECT_DEATH(scene.RemoveSystem(sys), "RemoveSystem.*live components");
+    scene.Quit();
+    scene.RemoveSystem(sys);
+    EXPECT_EQ(scene.GetSystem<CountingSystem>(), nullptr);
+}
+
+// Adds a counting system from its own first frame moment, as a backend bringing up a helper would.
+struct AddingSystem : EngineSystem {
+    Scene* scene = nullptr;
+    CountingSystem* added = nullptr;
+    explicit AddingSystem(Scene* s) : scene(s) {}
+    void BeginFrame() override {
+        if (!added) added = scene->AddSystem(std::make_unique<CountingSystem>());
+    }
+};
+
+TEST_F(SceneTest, a_system_added_during_a_frame_joins_the_rest_of_that_frame) {
+    auto* adder = scene.AddSystem(std::make_unique<AddingSystem>(&scene));
+    scene.AddSystem(std::make_unique<CountingSystem>());  // one after it, so the list grows mid-walk
+    Frames(3);
+    ASSERT_NE(adder->added, nullptr);
+    EXPECT_EQ(adder->added->frames, 3);
 }
 
 }  // namespace
