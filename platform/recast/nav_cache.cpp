@@ -20,9 +20,13 @@ constexpr int kMaxTiles = 1 << 14;
 constexpr int kMaxCount = 1 << 20;
 constexpr int kMaxGrid = 1 << 15;
 
+// Coordinates beyond this are damage: Detour squares distances and expects them finite (with none it follows a
+// null "nearest edge"), so every position in a tile stays well inside float range.
+constexpr float kMaxCoordinate = 1e6f;
+
 bool Finite(const float* f, size_t n) {
     for (size_t i = 0; i < n; ++i)
-        if (!std::isfinite(f[i])) return false;
+        if (!(std::fabs(f[i]) <= kMaxCoordinate)) return false;  // also false for NaN
     return true;
 }
 
@@ -49,9 +53,7 @@ struct TileView {
 
 bool CheckParams(const dtNavMeshParams& p, std::string& why) {
     if (!Finite(p.orig, 3) || !std::isfinite(p.tileWidth) || !std::isfinite(p.tileHeight))
-        return Fail(why, "mesh parameters are not numbers");
-    for (float o : p.orig)
-        if (std::fabs(o) > 1e7f) return Fail(why, "mesh origin out of range");
+        return Fail(why, "mesh parameters out of range");
     if (p.tileWidth < 0.01f || p.tileHeight < 0.01f || p.tileWidth > 1e6f || p.tileHeight > 1e6f)
         return Fail(why, "tile size out of range");
     if (p.maxTiles < 1 || p.maxTiles > kMaxTiles || p.maxPolys < 1 || p.maxPolys > (1 << 22))
@@ -101,16 +103,20 @@ bool CheckTile(const std::vector<unsigned char>& data, int x, int y, std::string
 
     const float hf[] = {h.walkableHeight, h.walkableRadius, h.walkableClimb, h.bmin[0], h.bmin[1], h.bmin[2],
                         h.bmax[0],        h.bmax[1],        h.bmax[2],       h.bvQuantFactor};
-    if (!Finite(hf, std::size(hf))) return Fail(why, "tile bounds are not numbers");
+    if (!Finite(hf, std::size(hf))) return Fail(why, "tile bounds out of range");
+    // Queries quantise points in the tile's box to 16 bits with this factor.
+    for (int i = 0; i < 3; ++i)
+        if (!(h.bmin[i] <= h.bmax[i]) || !(h.bvQuantFactor > 0) || h.bvQuantFactor * (h.bmax[i] - h.bmin[i]) > 65535.0f)
+            return Fail(why, "tile bounds out of range");
     for (int i = 0; i < h.vertCount; ++i) {
         float v[3];
         std::memcpy(v, t.base + t.verts + sizeof v * size_t(i), sizeof v);
-        if (!Finite(v, 3)) return Fail(why, "tile vertex is not a number");
+        if (!Finite(v, 3)) return Fail(why, "tile vertex out of range");
     }
     for (int i = 0; i < h.detailVertCount; ++i) {
         float v[3];
         std::memcpy(v, t.base + t.detailVerts + sizeof v * size_t(i), sizeof v);
-        if (!Finite(v, 3)) return Fail(why, "detail vertex is not a number");
+        if (!Finite(v, 3)) return Fail(why, "detail vertex out of range");
     }
     for (int i = 0; i < h.polyCount; ++i) {
         const auto p = t.At<dtPoly>(t.polys, size_t(i));
@@ -182,7 +188,8 @@ bool ReadCache(std::string_view in, uint64_t hash, Bake& b, std::string& why) {
     char magic[sizeof kMagic];
     uint32_t version = 0, n = 0;
     uint64_t h = 0;
-    if (!get(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0) return Fail(why, "not a mesh cache");
+    if (!get(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0)
+        return Fail(why, "not a mesh cache");
     if (!get(&version, sizeof version) || version != kCacheVersion) return Fail(why, "another format version");
     if (!get(&h, sizeof h) || h != hash) return Fail(why, "made for other geometry");
     if (!get(&b.params, sizeof b.params)) return Fail(why, "cut short");

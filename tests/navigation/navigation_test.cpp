@@ -274,6 +274,14 @@ void EditCount(std::string& s, int field, const std::function<int32_t(int32_t)>&
     std::memcpy(s.data() + at, &n, 4);
 }
 
+// Where the first tile's parts start: its vertices, and the first polygon's detail mesh (its triangle count).
+size_t FirstVertex(const std::string& s) { return s.find("VAND") + 100; }
+size_t FirstDetailTriangleCount(const std::string& s) {
+    int32_t c[3];  // polygons, vertices, links
+    std::memcpy(c, s.data() + s.find("VAND") + 24, sizeof c);
+    return FirstVertex(s) + 12 * size_t(c[1]) + 32 * size_t(c[0]) + 12 * size_t(c[2]) + 9;
+}
+
 struct Damage {
     const char* name;
     std::function<void(std::string&)> apply;
@@ -326,6 +334,18 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"link_count_zeroed_and_resealed",
                [](std::string& s) {
                    EditCount(s, 2, [](int32_t) { return 0; });
+                   Reseal(s);
+               }},
+        // Detour follows the nearest outline edge of a polygon without checking it found one.
+        Damage{"detail_triangles_removed_and_resealed",
+               [](std::string& s) {
+                   s[FirstDetailTriangleCount(s)] = 0;
+                   Reseal(s);
+               }},
+        Damage{"vertex_moved_out_of_range_and_resealed",
+               [](std::string& s) {
+                   const float far = 3e37f;
+                   std::memcpy(s.data() + FirstVertex(s), &far, sizeof far);
                    Reseal(s);
                }},
         Damage{"truncated", [](std::string& s) { s.resize(s.size() - 100); }},
