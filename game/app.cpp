@@ -21,6 +21,8 @@
 #include "game/scene_assembly.h"
 #include "game/script_runner.h"
 #include "game/systems.h"
+#include "items/message_array.h"
+#include "quests/localization.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/settings_store.h"
@@ -32,11 +34,13 @@ namespace {
 constexpr float kHeadlessFrame = 1.0f / 30.0f;
 constexpr long kWarmUpFrames = 30;
 
-// Saves the store after every component has written its state on pause.
+// Saves the store after every component has written its state on pause; a save that fails is told to the
+// player in the feed (the previous file stays as it was).
 class StoreSaver : public EngineSystem {
 public:
     void ApplicationPause(bool paused) override {
-        if (paused) PrefsStore::Save();
+        if (!paused) return;
+        if (!PrefsStore::Save()) MessageArray::Post(Localization::GetText("SaveFailed"));
     }
 };
 
@@ -164,10 +168,11 @@ int RunGame(const GameOptions& opt) {
     Application::quitRequested = false;
     if (!opt.assetsDir.empty()) files::SetAssetsDir(opt.assetsDir);
     if (!opt.dataDir.empty()) files::SetDataDir(opt.dataDir);
-    if (!files::CreateDirectories(files::DataDir())) {
-        std::fprintf(stderr, "tideborne: cannot create the data folder %s\n", files::DataDir().c_str());
+    if (files::DataDir().empty()) {
+        std::fprintf(stderr, "tideborne: %s\n", files::DataDirProblem().c_str());
         return 1;
     }
+    files::RemoveStaleTemporaries(files::DataDir());
     Random::Seed(opt.hasSeed ? opt.seed
                              : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
 
@@ -251,6 +256,8 @@ int RunGame(const GameOptions& opt) {
             PrefsStore::Close();
             return 1;
         }
+        // An unreadable save is never written over; the player hears why nothing will be saved.
+        if (plain.readFailed()) MessageArray::Post(Localization::GetText("SaveRefused"));
 
         long frameLimit = opt.frames;
         if (opt.seconds >= 0) frameLimit = static_cast<long>(std::llround(opt.seconds / kHeadlessFrame));
@@ -301,7 +308,10 @@ int RunGame(const GameOptions& opt) {
         }
         // Quit the way a player's quit does: quit hooks, then the store reaches the device.
         scene.Quit();
-        PrefsStore::Save();
+        bool saved = PrefsStore::Save();
+        if (!saved) std::fprintf(stderr, "tideborne: the game was not saved: %s\n", PrefsStore::SaveError().c_str());
+        // A bot or CI must not take a run that lost its progress for a good one.
+        if (opt.headless && status == 0 && (!saved || plain.readFailed())) status = 3;
     }
     PrefsStore::Close();
     return status;

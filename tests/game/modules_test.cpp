@@ -272,6 +272,25 @@ TEST_F(BrokenAssets, every_fault_is_listed_in_one_run) {
     EXPECT_NE(out.find("3 faults"), std::string::npos) << out;
 }
 
+// A save file that cannot be read is never written over: the player is told in the feed, saves on pause say
+// they failed, and a headless run ends with status 3 instead of passing for a good one.
+TEST_F(BrokenAssets, an_unreadable_save_is_kept_and_the_run_says_it_was_not_saved) {
+    fs::create_directories(root / "data" / "prefs.json" / "keep");
+    std::ofstream(root / "script.txt") << "frames 2\npause\nresume\nframes 2\ndump feed\nquit\n";
+    std::string cmd = std::string(TB_GAME_EXE) + " --headless --device-id test-dev --data-dir " + (root / "data").string() +
+                      " --script " + (root / "script.txt").string() + " 2>&1";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    int st = pclose(p);
+    EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, 3) << out;
+    EXPECT_NE(out.find("Your save can't be read; it is kept as it is"), std::string::npos) << out;
+    EXPECT_NE(out.find("The game could not be saved"), std::string::npos) << out;
+    EXPECT_TRUE(fs::is_directory(root / "data" / "prefs.json" / "keep"));
+}
+
 // Scripts as a bot writes them: commands of several words, CRLF line ends, and lines refused at load.
 TEST_F(BrokenAssets, scripts_dispatch_every_command_and_refuse_bad_lines_at_load) {
     struct Case {
