@@ -163,6 +163,14 @@ bool Crafting::AlreadyHeld(const CraftItem& r) const {
     return false;
 }
 
+bool Crafting::InWorld(const CraftItem& r) const {
+    const std::string& tag = r.prefsTag;
+    if (tag == "Boat") return PrefsStore::GetInt("BoatPosition") >= 1;
+    if (tag == "Portal") return scene().FindWithTag("PortalRaft") != nullptr;
+    if (tag == "Generator") return scene().FindWithTag("Generator") != nullptr;
+    return false;
+}
+
 void Crafting::QuestObjective(const CraftItem& r) {
     auto* dm = DialogueManager::instance.get();
     if (!dm) return;
@@ -184,7 +192,8 @@ void Crafting::Grant(int i, bool spend) {
     if (held <= 0 && !AvaliableSlot()) return;
     if (AlreadyHeld(r)) {
         QuestObjective(r);
-        CheckItem(i);
+        // One standing in the world is not "vanished from the inventory": giving it back would be a free copy.
+        if (!InWorld(r)) CheckItem(i);
         Post(Localization::GetText("HaveOne"));
         return;
     }

@@ -72,6 +72,8 @@ public:
     void TranslateUpdate();
     /// Whether a recipe is for a unique thing the player already has.
     bool AlreadyHeld(const CraftItem& r) const;
+    /// Whether a unique thing of this recipe stands in the world (the boat, a placed portal or generator).
+    bool InWorld(const CraftItem& r) const;
 
     /// Recipes authored in assets/building/recipes.json; throws naming the file and the recipe.
     static std::vector<CraftItem> LoadRecipes(const std::string& path);

@@ -163,6 +163,8 @@ void Inventory::LoadItemsPanel() {
         if (KeyOf(id).empty()) continue;  // an id outside the template list
         GameObject* obj = scene().Instantiate(*itemTemplates[static_cast<size_t>(id)], &hotbar[i]->gameObject(), false);
         obj->transform().SetLocalScale(Vec3{1.0f});
+        // The slots coloured themselves before the store filled them.
+        hotbar[i]->SetBackgroundState(true);
     }
 }
 
@@ -175,6 +177,7 @@ void Inventory::LoadInventory() {
         if (KeyOf(id).empty()) continue;
         GameObject* obj = scene().Instantiate(*itemTemplates[static_cast<size_t>(id)], &grid[i]->gameObject(), false);
         obj->transform().SetLocalScale(Vec3{1.0f});
+        grid[i]->SetBackgroundState(true);
     }
 }
 
@@ -194,13 +197,8 @@ void Inventory::Start() {
     checkWater = false;
 }
 
-bool Inventory::GameOver() const {
-    auto* ps = playerStats.get();
-    return ps && ps->gameOver;
-}
-
 void Inventory::SaveAll() {
-    if (GameOver()) return;
+    if (!PlayerStats::MayStore(playerStats.get())) return;
     SaveItemsPanel();
     SaveInventory();
 }

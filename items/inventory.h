@@ -120,7 +120,6 @@ private:
                  const char* refusal, const char* refusalSound = nullptr, int quest = -1,
                  const char* alwaysSound = nullptr);
     void Place(int id, Slot* slot);
-    bool GameOver() const;
     void SaveAll();
 };
 

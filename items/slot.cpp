@@ -140,6 +140,18 @@ void Slot::OnDragEnd(DragHandler* dragged) {
     if (IsStationSlot() && !Accepts(IdOf(it))) SwapItems(DragHandler::sourceCell.get(), this);
 }
 
+void Slot::Receive(GameObject* obj, Slot* source) {
+    GameObject* occupant = item();
+    if (!occupant || occupant == obj) {
+        PlaceItem(obj);
+        return;
+    }
+    // Placing over an occupant would destroy its object while its counter stays: the stack would be held but
+    // never shown again. It goes where the dropped item came from instead, or, when the source keeps its own
+    // item (a copy was handed out), the drop is refused.
+    if (source && source->cellType != CellType::UnlimitedSource && source->item() == obj) SwapItems(source, this);
+}
+
 void Slot::OnDrop(PointerEvent&) {
     GameObject* ic = DragHandler::icon.get();
     if (!ic || !ic->activeSelf()) return;
@@ -154,12 +166,12 @@ void Slot::OnDrop(PointerEvent&) {
         obj->SetName(name);
     }
     switch (cellType) {
-        case CellType::DropOnly: PlaceItem(obj); break;
+        case CellType::DropOnly: Receive(obj, s); break;
         case CellType::Swap:
             if (s && s->cellType == CellType::Swap)
                 SwapItems(s, this);
             else
-                PlaceItem(obj);
+                Receive(obj, s);
             break;
         case CellType::DragOnly:
         case CellType::UnlimitedSource: break;

@@ -54,6 +54,8 @@ protected:
 private:
     void OnDragStart(DragHandler* d);
     void OnDragEnd(DragHandler* d);
+    /// A drop from a slot that does not swap: an empty slot takes the item; an occupied one swaps with `source`.
+    void Receive(GameObject* obj, Slot* source);
     static void MoveInto(GameObject* itemObj, Slot* slot);
     int startTicket_ = 0, endTicket_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "ocean/debris_assembly.h"
 
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 
@@ -21,17 +22,32 @@ using nlohmann::json;
     throw std::runtime_error(where + ": " + what);
 }
 
+// Beyond this no size, mass, speed or distance makes sense, and the float and int conversions stay defined.
+constexpr double kLargest = 1e6;
+
+bool Sane(const json& v) { return v.is_number() && std::fabs(v.get<double>()) <= kLargest; }
+
 Vec3 ReadVec3(const json& v, const std::string& where) {
-    if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
-        Fail(where, "expected [x, y, z]");
+    if (!v.is_array() || v.size() != 3 || !Sane(v[0]) || !Sane(v[1]) || !Sane(v[2]))
+        Fail(where, "expected [x, y, z] of numbers within +-1e6");
     return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
 }
 
 float ReadNumber(const json& o, const char* key, float def, const std::string& where) {
     auto it = o.find(key);
     if (it == o.end()) return def;
-    if (!it->is_number()) Fail(where, std::string("\"") + key + "\" must be a number");
+    if (!Sane(*it)) Fail(where, std::string("\"") + key + "\" must be a number within +-1e6");
     return it->get<float>();
+}
+
+// A whole number in [lo, hi], checked before it is converted.
+int ReadInt(const json& o, const char* key, int def, int lo, int hi, const std::string& where) {
+    auto it = o.find(key);
+    if (it == o.end()) return def;
+    double v = it->is_number() ? it->get<double>() : lo - 1.0;
+    if (!(v >= lo && v <= hi) || v != std::floor(v))
+        Fail(where, std::string("\"") + key + "\" must be a whole number " + std::to_string(lo) + ".." + std::to_string(hi));
+    return static_cast<int>(v);
 }
 
 std::string ReadString(const json& o, const char* key, const std::string& where) {
@@ -66,8 +82,7 @@ std::vector<DebrisKind> LoadDebrisKinds(const std::string& path) {
             if (other.name == d.name) Fail(where, "the name is used twice");
         d.tag = ReadString(k, "tag", where);
         d.model = ReadString(k, "model", where);
-        d.layer = static_cast<int>(ReadNumber(k, "layer", 0.0f, where));
-        if (d.layer < 0 || d.layer >= kLayerCount) Fail(where, "\"layer\" must be 0..31");
+        d.layer = ReadInt(k, "layer", 0, 0, kLayerCount - 1, where);
         if (k.contains("sphere")) {
             d.sphereRadius = ReadNumber(k, "sphere", 0.0f, where);
             if (d.sphereRadius <= 0.0f) Fail(where, "\"sphere\" must be > 0");
@@ -82,8 +97,8 @@ std::vector<DebrisKind> LoadDebrisKinds(const std::string& path) {
         d.density = ReadNumber(k, "density", d.density, where);
         d.speed = ReadNumber(k, "speed", d.speed, where);
         d.lifeTime = ReadNumber(k, "lifeTime", d.lifeTime, where);
-        d.slicesPerAxis = static_cast<int>(ReadNumber(k, "slicesPerAxis", 2.0f, where));
-        d.voxelsLimit = static_cast<int>(ReadNumber(k, "voxelsLimit", 16.0f, where));
+        d.slicesPerAxis = ReadInt(k, "slicesPerAxis", 2, 1, 8, where);
+        d.voxelsLimit = ReadInt(k, "voxelsLimit", 16, 1, 512, where);
         d.drag = ReadNumber(k, "drag", d.drag, where);
         d.angularDrag = ReadNumber(k, "angularDrag", d.angularDrag, where);
         d.grain = ReadNumber(k, "grain", d.grain, where);
@@ -92,7 +107,6 @@ std::vector<DebrisKind> LoadDebrisKinds(const std::string& path) {
         if (d.speed < 0.0f) Fail(where, "\"speed\" must be >= 0");
         if (d.drag < 0.0f || d.angularDrag < 0.0f) Fail(where, "drags must be >= 0");
         if (d.lifeTime <= 0.0f) Fail(where, "\"lifeTime\" must be > 0");
-        if (d.slicesPerAxis < 1 || d.slicesPerAxis > 8) Fail(where, "\"slicesPerAxis\" must be 1..8");
         kinds.push_back(std::move(d));
     }
     if (kinds.empty()) Fail(path, "no kinds");

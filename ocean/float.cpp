@@ -198,6 +198,10 @@ void Float::OnCollisionEnter(const Collision& c) {
     if (c.gameObject) ContactStarted(*c.gameObject);
 }
 void Float::OnTriggerExit(Collider& other) { ContactEnded(other.gameObject()); }
+// A solid island collider ends its contact here: without it beached debris would stay beached for good.
+void Float::OnCollisionExit(const Collision& c) {
+    if (c.gameObject) ContactEnded(*c.gameObject);
+}
 
 void Float::ContactStarted(GameObject& other) {
     const int layer = other.layer();

@@ -76,6 +76,7 @@ protected:
     void OnTriggerEnter(Collider& other) override;
     void OnTriggerExit(Collider& other) override;
     void OnCollisionEnter(const Collision& c) override;
+    void OnCollisionExit(const Collision& c) override;
 
 private:
     std::vector<Vec3> SliceIntoVoxels(bool concave);

@@ -10,6 +10,7 @@
 #include "core/time.h"
 #include "platform/input.h"
 #include "platform/render.h"
+#include "player/player_stats.h"
 #include "player/water.h"
 
 namespace tb {
@@ -170,7 +171,8 @@ void FirstPersonController::SetHandsLayer(int layer) {
 }
 
 void FirstPersonController::SavePosition(bool toDevice) {
-    if (!PrefsStore::IsOpen()) return;
+    // A new game or a reload from the game-over window leaves the stored position as it is.
+    if (!PrefsStore::IsOpen() || !PlayerStats::MayStore(nullptr, true)) return;
     Vec3 p = transform().position();
     PrefsStore::SetFloat("PlayerPosX", p.x);
     PrefsStore::SetFloat("PlayerPosY", p.y);

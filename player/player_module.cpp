@@ -112,6 +112,7 @@ TB_GAME_MODULE(player) {
     m.reset = [] {
         MouseLook::ResetStatics();
         FirstPersonController::ResetStatics();
+        PlayerStats::ResetStatics();
     };
     m.commands = AddCommands;
     return m;

@@ -13,6 +13,8 @@
 namespace tb {
 
 void PlayerStats::Awake() {
+    // A new player: whatever game-over choice brought us here has finished unloading the old scene.
+    leavingGame = false;
     float stored = PrefsStore::GetFloat("SensetivityValue");
     if (stored > 0.0f) {
         if (auto* s = sensetiveSlider.get()) s->SetValueWithoutNotify(stored);
@@ -61,8 +63,8 @@ void PlayerStats::LateUpdate() {
         currentHealth += dt * powerHealth;
 
     if (currentHealth <= 0.0f && !gameOver) {
+        // Death is not stored: a plain reload brings the player back as last saved alive.
         gameOver = true;
-        PrefsStore::SetFloat("Health", 0.0f);
         transform().SetPosition({-6.0f, 1.0f, 5.0f});
         if (auto* p = goPanel.get()) p->SetActive(true);
     }
@@ -116,10 +118,8 @@ void PlayerStats::SensetiveChange() {
 }
 
 void PlayerStats::SaveVitals(bool toDevice) {
-    if (!PrefsStore::IsOpen()) return;
-    PrefsStore::SetFloat("Health", currentHealth);
-    PrefsStore::SetFloat("Hungry", currentHungry);
-    PrefsStore::SetFloat("Thirst", currentThirst);
+    if (!PrefsStore::IsOpen() || leavingGame) return;
+    if (!gameOver) StoreVitals();
     if (auto* s = sensetiveSlider.get()) PrefsStore::SetFloat("SensetivityValue", s->value());
     if (toDevice) PrefsStore::Save();
 }
@@ -128,8 +128,15 @@ void PlayerStats::OnApplicationPause(bool paused) {
     if (paused) SaveVitals(true);
 }
 
+void PlayerStats::StoreVitals() const {
+    PrefsStore::SetFloat("Health", currentHealth);
+    PrefsStore::SetFloat("Hungry", currentHungry);
+    PrefsStore::SetFloat("Thirst", currentThirst);
+}
+
 void PlayerStats::GameOver() {
     gameOver = false;
+    leavingGame = true;
     scene().LoadScene(0);
 }
 
@@ -154,7 +161,11 @@ void PlayerStats::GameOver(int i) {
     Localization::SetLanguage(language);
     Localization::SaveLanguage();
     currentHealth = currentHungry = currentThirst = 50.0f;
+    StoreVitals();
     gameOver = false;
+    // From here until the next player wakes nothing is written, or the unload would bring back the clock and
+    // the position of the game just deleted.
+    leavingGame = true;
     scene().LoadScene(0);
 }
 

@@ -27,6 +27,16 @@ public:
     float timerH = 0.0f, timerT = 0.0f, timerL = 0.0f;
     /// Set after death until the game is reloaded; while set, components do not save their state.
     bool gameOver = false;
+    /// Set when a game-over choice that must leave the store as it stands (a new game, a plain reload) reloads
+    /// the scene, until the next player wakes: the unload writes nothing, so a new game keeps nothing but what it
+    /// chose to keep and a reload finds the state last saved alive.
+    static inline bool leavingGame = false;
+    static void ResetStatics() { leavingGame = false; }
+    /// Whether state that belongs to the running game may be written now: not while the game is being left, and
+    /// not after death unless `evenIfDead`.
+    static bool MayStore(const PlayerStats* ps, bool evenIfDead = false) {
+        return !leavingGame && (evenIfDead || !ps || !ps->gameOver);
+    }
     Ref<GameObject> goPanel;
     int hookState = 0;
     Ref<Slider> sensetiveSlider;
@@ -36,7 +46,7 @@ public:
 
     /// 0: a new game; 1: a respawn paid for with a rewarded video.
     void GameOver(int i);
-    /// A plain reload.
+    /// A plain reload: the living player as last saved (death itself is never stored).
     void GameOver();
     /// Respawn keeping half of the basic resources.
     void RespawnVideo();
@@ -58,6 +68,7 @@ protected:
 
 private:
     void SaveVitals(bool toDevice);
+    void StoreVitals() const;
     void SetAlpha(float a);
     void Fill(const Ref<Image>& bar, float value);
 };

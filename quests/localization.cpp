@@ -1,5 +1,6 @@
 #include "quests/localization.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <pugixml.hpp>
 
@@ -26,12 +27,43 @@ std::string_view LocalName(const pugi::xml_node& n) {
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
+// Deeper than any translation needs; the recursive walks of a hostile file would overflow the stack long
+// before pugixml refuses it.
+constexpr int kMaxDepth = 64;
+
+// The deepest element nesting of the document, walked without recursion.
+int Depth(const pugi::xml_document& doc) {
+    int depth = 0, deepest = 0;
+    pugi::xml_node n = doc.first_child();
+    while (n) {
+        deepest = std::max(deepest, depth + 1);
+        if (n.first_child()) {
+            n = n.first_child();
+            ++depth;
+            continue;
+        }
+        while (n && !n.next_sibling()) {
+            n = n.parent();
+            --depth;
+            if (n == doc) return deepest;
+        }
+        if (n) n = n.next_sibling();
+    }
+    return deepest;
+}
+
+// The text of every text and CDATA node below `n`, in document order.
 void InnerText(const pugi::xml_node& n, std::string& out) {
-    for (auto c : n.children()) {
-        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+    std::vector<pugi::xml_node> todo;
+    for (auto c = n.last_child(); c; c = c.previous_sibling()) todo.push_back(c);
+    while (!todo.empty()) {
+        pugi::xml_node c = todo.back();
+        todo.pop_back();
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
             out += c.value();
-        else if (c.type() == pugi::node_element)
-            InnerText(c, out);
+        } else if (c.type() == pugi::node_element) {
+            for (auto k = c.last_child(); k; k = k.previous_sibling()) todo.push_back(k);
+        }
     }
 }
 
@@ -49,23 +81,38 @@ int Localization::IndexOf(std::string_view code) {
     return -1;
 }
 
+std::string Localization::Parse(const std::string& text, pugi::xml_document& doc) {
+    // Declarations and comments count as nodes: the root element is the document's second node.
+    auto result = doc.load_string(text.c_str(), pugi::parse_default | pugi::parse_declaration | pugi::parse_comments);
+    if (!result) return std::string(result.description()) + " at offset " + std::to_string(result.offset);
+    if (Depth(doc) > kMaxDepth) return "elements nested deeper than " + std::to_string(kMaxDepth);
+    return {};
+}
+
+std::string Localization::CheckAsset(const std::string& text) {
+    pugi::xml_document doc;
+    return Parse(text, doc);
+}
+
 void Localization::SetSource(std::function<std::string()> loader) { loader_ = std::move(loader); }
 
 void Localization::ResetForTests() {
     content_.clear();
+    loaded_ = false;
     language_ = "EN";
     subscribers_.clear();
     loader_ = nullptr;
 }
 
 void Localization::CreateContent() {
+    // Read once per language even when the asset is damaged: a bad file is told about once and every text then
+    // shows its key, instead of the file being read and reported again at each look-up.
+    loaded_ = true;
     std::string text = loader_ ? loader_() : DefaultLoad();
     content_.clear();
     pugi::xml_document doc;
-    // Declarations and comments count as nodes: the root element is the document's second node.
-    auto result = doc.load_string(text.c_str(), pugi::parse_default | pugi::parse_declaration | pugi::parse_comments);
-    if (!result) {
-        std::fprintf(stderr, "tideborne: Localization.xml: %s at offset %td\n", result.description(), result.offset);
+    if (std::string fault = Parse(text, doc); !fault.empty()) {
+        std::fprintf(stderr, "tideborne: localization/Localization.xml: %s; every text shows its key\n", fault.c_str());
         return;
     }
     pugi::xml_node root = doc.first_child().next_sibling();
@@ -93,7 +140,7 @@ void Localization::CreateContent() {
 }
 
 const std::unordered_map<std::string, std::string>& Localization::GetContent() {
-    if (content_.empty()) CreateContent();
+    if (!loaded_) CreateContent();
     return content_;
 }
 

@@ -13,6 +13,10 @@
 
 #include "core/component.h"
 
+namespace pugi {
+class xml_document;
+}
+
 namespace tb {
 
 class Localization : public Component {
@@ -45,6 +49,9 @@ public:
 
     /// Reads the table from the asset text (exposed for tests and tools).
     static void CreateContent();
+    /// What is wrong with an asset text that the table cannot be read from ("" = nothing): malformed XML, or
+    /// elements nested deeper than any translation needs.
+    static std::string CheckAsset(const std::string& text);
 
 protected:
     void OnDestroy() override { SaveLanguage(); }
@@ -53,7 +60,10 @@ protected:
     }
 
 private:
+    static std::string Parse(const std::string& text, pugi::xml_document& doc);
     static inline std::unordered_map<std::string, std::string> content_;
+    /// The table was read for the current language (it may be empty: a damaged asset is not read again).
+    static inline bool loaded_ = false;
     static inline std::string language_ = "EN";
     static inline std::vector<std::pair<int, std::function<void()>>> subscribers_;
     static inline int nextTicket_ = 1;

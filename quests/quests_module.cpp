@@ -31,6 +31,12 @@ bool CheckLocalizationAsset(const std::string& path, ContentErrors& errors) {
         errors.Add("localization/Localization.xml", "offset " + std::to_string(r.offset), r.description());
         return false;
     }
+    // Well-formed but nested too deep for the text walk.
+    if (auto text = files::ReadFile(path))
+        if (std::string fault = Localization::CheckAsset(*text); !fault.empty()) {
+            errors.Add("localization/Localization.xml", "", fault);
+            return false;
+        }
     return true;
 }
 

@@ -194,7 +194,7 @@ Routine SkyManager::Rain() {
 
 void SkyManager::Awake() {
     if (isMenu) return;
-    if (GameObject* p = scene().FindWithTag("Player")) playerStats = p->GetComponent<PlayerStats>();
+    FindPlayerStats();
     if (GameObject* s = skyStorm.get(); s && s->childCount() > 0) rainAudio = s->GetChild(0)->GetComponent<AudioSource>();
 }
 
@@ -203,7 +203,14 @@ void SkyManager::OnEnable() {
     if (SkyboxMaterial) InitMaterial(*SkyboxMaterial);
 }
 
+void SkyManager::FindPlayerStats() {
+    if (playerStats || isMenu) return;
+    if (GameObject* p = scene().FindWithTag("Player")) playerStats = p->GetComponent<PlayerStats>();
+}
+
 void SkyManager::Start() {
+    // The sky is built before the player, so the vitals may not have existed when it woke.
+    FindPlayerStats();
     if (PrefsStore::HasKey("Timeline")) {
         Timeline = PrefsStore::GetFloat("Timeline");
     } else {
@@ -242,9 +249,9 @@ void SkyManager::Update() {
     playtime += Time::deltaTime * speed;
 }
 
-bool SkyManager::GameOver() const {
-    PlayerStats* ps = playerStats.get();
-    return ps && ps->gameOver;
+bool SkyManager::MayStore(bool evenIfDead) {
+    FindPlayerStats();
+    return PlayerStats::MayStore(playerStats.get(), evenIfDead);
 }
 
 void SkyManager::StoreClock() {
@@ -253,15 +260,15 @@ void SkyManager::StoreClock() {
 }
 
 void SkyManager::OnApplicationQuit() {
-    if (!isMenu) StoreClock();
+    if (!isMenu && MayStore(true)) StoreClock();
 }
 
 void SkyManager::OnApplicationPause(bool paused) {
-    if (paused && !isMenu && !GameOver()) StoreClock();
+    if (paused && !isMenu && MayStore(false)) StoreClock();
 }
 
 void SkyManager::OnDestroy() {
-    if (!isMenu && !GameOver() && PrefsStore::IsOpen()) PrefsStore::SetFloat("Playtime", playtime);
+    if (!isMenu && MayStore(false) && PrefsStore::IsOpen()) PrefsStore::SetFloat("Playtime", playtime);
 }
 
 void SkyManager::RemapReferences(const CloneMap& map) {

@@ -132,7 +132,11 @@ protected:
     void RemapReferences(const CloneMap& map) override;
 
 private:
-    bool GameOver() const;
+    /// The PlayerStats of "Player", looked up again until found.
+    void FindPlayerStats();
+    /// Whether the clock may be written: not while a game-over choice leaves the game, nor after death unless
+    /// `evenIfDead` (quitting stores the clock all the same).
+    bool MayStore(bool evenIfDead);
     void StoreClock();
 };
 

@@ -29,8 +29,11 @@ btScalar AverageRestitution(const btCollisionObject* a, const btCollisionObject*
 constexpr float kTriggerEnter = 0.0f;
 constexpr float kTriggerStay = 0.005f;
 constexpr float kContactEnter = 0.005f;
+// Bullet drops and remakes the manifold of a body resting on another now and then (a compound child's bounds
+// that only touch); a solid contact ends only once it has gone this many steps without a point.
+constexpr int kContactGrace = 3;
 
-enum EventKind { kEnter = 0, kExit = 1, kCollide = 2 };
+enum EventKind { kEnter = 0, kExit = 1, kCollide = 2, kCollideExit = 3 };
 
 }  // namespace
 
@@ -708,20 +711,34 @@ void BulletWorld::GatherAndDeliverEvents() {
         }
         next.push_back(st);
     }
-    // Pairs that ended (or changed kind): trigger pairs say so to the sides that heard of the enter.
+    // Pairs that ended (or changed kind) say so to the sides that heard of the enter: a trigger exit, or the end
+    // of a solid contact once Bullet dropped the manifold's last point.
     std::vector<Event> exits;
+    std::vector<PairState> kept;
     size_t j = 0;
     for (auto& p : pairs_) {
         while (j < next.size() && (next[j].a < p.a || (next[j].a == p.a && next[j].b < p.b))) ++j;
-        bool still = j < next.size() && next[j].a == p.a && next[j].b == p.b && next[j].trigger == p.trigger;
-        if (!still && p.trigger && (p.deliveredA || p.deliveredB))
-            exits.push_back({kExit, p.a, p.b, p.ca, p.cb, p.deliveredA, p.deliveredB, {}, {}});
+        bool found = j < next.size() && next[j].a == p.a && next[j].b == p.b;
+        if (found && next[j].trigger == p.trigger) continue;
+        if (!found && !p.trigger && p.missing < kContactGrace) {
+            PairState q = p;
+            ++q.missing;
+            kept.push_back(q);
+            continue;
+        }
+        if (p.deliveredA || p.deliveredB)
+            exits.push_back({p.trigger ? kExit : kCollideExit, p.a, p.b, p.ca, p.cb, p.deliveredA, p.deliveredB, {}, {}});
+    }
+    if (!kept.empty()) {
+        next.insert(next.end(), kept.begin(), kept.end());
+        std::sort(next.begin(), next.end(),
+                  [](const PairState& x, const PairState& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
     }
     pairs_ = std::move(next);
 
     for (auto& e : exits) {
-        if (e.toA && !e.ca->gameObject().destroyed()) Deliver(e.ca->gameObject(), *e.cb, kExit, nullptr);
-        if (e.toB && !e.cb->gameObject().destroyed()) Deliver(e.cb->gameObject(), *e.ca, kExit, nullptr);
+        if (e.toA && !e.ca->gameObject().destroyed()) DeliverExit(e.ca->gameObject(), *e.cb, e.kind);
+        if (e.toB && !e.cb->gameObject().destroyed()) DeliverExit(e.cb->gameObject(), *e.ca, e.kind);
     }
     for (auto& e : events) {
         // Each side is told only while the pair still stands and neither object is on its way out.
@@ -747,22 +764,40 @@ void BulletWorld::GatherAndDeliverEvents() {
 }
 
 void BulletWorld::EndPairsOf(uint64_t id, bool notifySurvivors) {
-    std::vector<std::pair<GameObject*, Collider*>> exits;  // (survivor's object, the collider that left)
+    struct Exit {
+        GameObject* survivor;
+        Collider* left;  // the collider that went
+        int kind;
+    };
+    std::vector<Exit> exits;
     auto keep = pairs_.begin();
     for (auto it = pairs_.begin(); it != pairs_.end(); ++it) {
         if (it->a != id && it->b != id) {
             *keep++ = *it;
             continue;
         }
-        if (!notifySurvivors || !it->trigger) continue;
+        if (!notifySurvivors) continue;
         bool leftIsA = it->a == id;
         Collider* survivor = leftIsA ? it->cb : it->ca;
         Collider* left = leftIsA ? it->ca : it->cb;
         bool told = leftIsA ? it->deliveredB : it->deliveredA;
-        if (told && !survivor->gameObject().destroyed()) exits.emplace_back(&survivor->gameObject(), left);
+        if (told && !survivor->gameObject().destroyed())
+            exits.push_back({&survivor->gameObject(), left, it->trigger ? kExit : kCollideExit});
     }
     pairs_.erase(keep, pairs_.end());
-    for (auto& [obj, left] : exits) Deliver(*obj, *left, kExit, nullptr);
+    for (auto& e : exits) DeliverExit(*e.survivor, *e.left, e.kind);
+}
+
+void BulletWorld::DeliverExit(GameObject& target, Collider& other, int kind) {
+    if (kind == kExit) {
+        Deliver(target, other, kExit, nullptr);
+        return;
+    }
+    Collision c;
+    c.collider = &other;
+    c.rigidbody = other.attachedRigidbody();
+    c.gameObject = &other.gameObject();
+    Deliver(target, other, kCollideExit, &c);
 }
 
 void BulletWorld::Deliver(GameObject& target, Collider& other, int kind, const Collision* col) {
@@ -775,6 +810,7 @@ void BulletWorld::Deliver(GameObject& target, Collider& other, int kind, const C
         switch (kind) {
             case kEnter: ComponentHooks::TriggerEnter(*c, other); break;
             case kExit: ComponentHooks::TriggerExit(*c, other); break;
+            case kCollideExit: ComponentHooks::CollisionExit(*c, *col); break;
             default: ComponentHooks::CollisionEnter(*c, *col); break;
         }
     }

@@ -76,6 +76,7 @@ struct PairState {
     bool trigger = false;
     bool deliveredA = false;  // A's side was told of the enter
     bool deliveredB = false;
+    int missing = 0;  // steps a solid pair has gone without a contact point
 };
 
 class BulletWorld final : public PhysicsWorld {
@@ -165,6 +166,8 @@ private:
     void GatherAndDeliverEvents();
     void EndPairsOf(uint64_t id, bool notifySurvivors);
     void Deliver(GameObject& target, Collider& other, int kind, const Collision* col);
+    /// A trigger exit, or the end of a solid contact (a Collision naming only the other side).
+    void DeliverExit(GameObject& target, Collider& other, int kind);
     GameObject* GroupOf(const Collider& c) const;
     BodyProxy* SameObjectBody(const Collider& c) const;
     btTransform ColliderWorld(const ColliderProxy& p) const;

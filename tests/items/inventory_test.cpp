@@ -36,6 +36,13 @@ TEST_F(InventoryScene, a_stored_game_gets_no_kit_and_its_slots_back_skipping_unk
     EXPECT_EQ(IdAt(inventory->slotsPanel.get(), 0), -1);
     EXPECT_EQ(IdAt(inventory->slotsPanel.get(), 1), 3);
     EXPECT_EQ(CountAt(inventory->slotsPanel.get(), 1), "7");
+    // Refilled slots are coloured as full, the others as empty.
+    for (GameObject* panel : {bar, inventory->slotsPanel.get()})
+        for (int i = 0; i < panel->childCount(); ++i) {
+            Slot* s = panel->GetChild(i)->GetComponent<Slot>();
+            SCOPED_TRACE(panel->GetChild(i)->name());
+            EXPECT_EQ(s->GetComponent<Image>()->color, s->IsEmpty() ? s->empty : s->full);
+        }
 }
 
 TEST_F(InventoryScene, slots_saved_on_pause_come_back_at_the_next_start_with_current_counts) {

@@ -54,6 +54,19 @@ TEST_F(SpawnerTest, bad_data_fails_naming_the_file_and_the_entry) {
          R"({"items": ["Wood", "Plank"], "spawnpoints": [[0, 0, 0]]})", "items[1]: unknown debris kind \"Plank\""},
         {R"({"kinds": [{"name": "Wood", "tag": "Wood", "model": "debris_plank", "box": [1, 1, 1]}]})",
          R"({"items": ["Wood"], "spawnpoints": [[0, 0]]})", "spawnpoints[0]: expected [x, y, z]"},
+        // Numbers beyond what a float or an int holds are refused before they are converted.
+        {R"({"kinds": [{"name": "Wood", "tag": "Wood", "model": "debris_plank", "box": [1, 1, 1], "layer": 1e300}]})",
+         nullptr, "kinds[0] (Wood): \"layer\" must be a whole number 0..31"},
+        {R"({"kinds": [{"name": "Wood", "tag": "Wood", "model": "debris_plank", "box": [1, 1, 1], "slicesPerAxis": 3e9}]})",
+         nullptr, "kinds[0] (Wood): \"slicesPerAxis\" must be a whole number 1..8"},
+        {R"({"kinds": [{"name": "Wood", "tag": "Wood", "model": "debris_plank", "box": [1, 1, 1], "slicesPerAxis": 2.5}]})",
+         nullptr, "\"slicesPerAxis\" must be a whole number 1..8"},
+        {R"({"kinds": [{"name": "Wood", "tag": "Wood", "model": "debris_plank", "box": [1, 1, 1], "voxelsLimit": 0}]})",
+         nullptr, "kinds[0] (Wood): \"voxelsLimit\" must be a whole number 1..512"},
+        {R"({"kinds": [{"name": "Wood", "tag": "Wood", "model": "debris_plank", "box": [1, 1, 1], "mass": 1e39}]})",
+         nullptr, "kinds[0] (Wood): \"mass\" must be a number within +-1e6"},
+        {R"({"kinds": [{"name": "Wood", "tag": "Wood", "model": "debris_plank", "box": [1, 1, 1]}]})",
+         R"({"items": ["Wood"], "spawnpoints": [[1e39, 0, 0]]})", "spawnpoints[0]: expected [x, y, z] of numbers"},
     };
     const std::string dir = std::string(TB_BINARY_DIR) + "/";
     for (const Case& c : cases) {

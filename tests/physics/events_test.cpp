@@ -127,7 +127,7 @@ TEST_F(PhysicsTest, a_falling_box_reports_contact_start_once_to_both_objects) {
     EXPECT_LT(floorLog->collisions.front().contacts[0].normal.y, -0.9f);
 }
 
-TEST_F(PhysicsTest, destroying_a_body_mid_contact_raises_nothing_after) {
+TEST_F(PhysicsTest, destroying_a_body_mid_contact_ends_it_once_and_raises_nothing_after) {
     GameObject* floor = Floor();
     auto* floorLog = floor->AddComponent<EventLog>();
     GameObject* box = DynamicBox("Box", {0.0f, 0.5f, 0.0f});
@@ -137,7 +137,35 @@ TEST_F(PhysicsTest, destroying_a_body_mid_contact_raises_nothing_after) {
     // A second body lands where the first was.
     DynamicBox("Next", {0.0f, 1.5f, 0.0f});
     Frames(30);
-    EXPECT_EQ(floorLog->events, (std::vector<std::string>{"touch Box", "touch Next"}));
+    EXPECT_EQ(floorLog->events, (std::vector<std::string>{"touch Box", "untouch Box", "touch Next"}));
+}
+
+TEST_F(PhysicsTest, a_solid_contact_that_ends_is_reported_once_to_both_objects) {
+    struct Case {
+        Vec3 size;
+        float mass;
+    };
+    // A cube, and a thin plank whose resting contact Bullet drops and remakes now and then.
+    for (const Case& c : {Case{Vec3{1.0f}, 1.0f}, Case{Vec3{1.2f, 0.08f, 0.26f}, 12.5f}}) {
+        SCOPED_TRACE(c.size.y);
+        GameObject* floor = Floor();
+        auto* floorLog = floor->AddComponent<EventLog>();
+        GameObject* box = DynamicBox("Box", {0.0f, 0.6f, 0.0f}, c.size, c.mass);
+        auto* boxLog = box->AddComponent<EventLog>();
+        Frames(150);  // landed and resting for five seconds: the contact lasts
+        ASSERT_EQ(boxLog->events, (std::vector<std::string>{"touch Floor"}));
+        box->transform().SetPosition({0.0f, 3.0f, 0.0f});  // lifted clear, it falls back
+        Frames(60);
+        EXPECT_EQ(boxLog->events, (std::vector<std::string>{"touch Floor", "untouch Floor", "touch Floor"}));
+        EXPECT_EQ(floorLog->events, (std::vector<std::string>{"touch Box", "untouch Box", "touch Box"}));
+        // The other side hears at once when a collider is switched off.
+        floor->GetComponent<BoxCollider>()->SetEnabled(false);
+        EXPECT_EQ(boxLog->Count("untouch Floor"), 2);
+        EXPECT_EQ(floorLog->Count("untouch Box"), 1);
+        scene.Destroy(floor);
+        scene.Destroy(box);
+        Frames(1);
+    }
 }
 
 TEST_F(PhysicsTest, a_child_collider_of_a_body_follows_it_and_never_touches_its_own_group) {

@@ -39,6 +39,7 @@ protected:
         Log("touch " + c.gameObject->name());
         collisions.push_back(c);
     }
+    void OnCollisionExit(const Collision& c) override { Log("untouch " + c.gameObject->name()); }
 };
 
 class PhysicsTest : public ::testing::Test {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/support/test_prefs.h"
 
 #include "core/prefs_store.h"
@@ -85,6 +87,40 @@ TEST_F(LocalizationTest, setting_the_same_code_tells_subscribers_without_reloadi
     Localization::Unsubscribe(ticket);
     Localization::SetLanguage("EN");
     EXPECT_EQ(told, 2);
+}
+
+TEST_F(LocalizationTest, a_damaged_or_too_deep_asset_is_read_and_reported_once_and_every_text_shows_its_key) {
+    std::string deep = R"(<?xml version="1.0"?><Texts><Entries><Value name="Wood"><EN>)";
+    for (int i = 0; i < 50000; ++i) deep += "<b>";
+    deep += "x";
+    for (int i = 0; i < 50000; ++i) deep += "</b>";
+    deep += "</EN></Value></Entries></Texts>";
+    struct Case {
+        std::string text;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"<Texts><Entries><Value name=\"Wood\"><EN>Wood</Value>", "mismatch"},
+        {deep, "nested deeper than"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Localization::ResetForTests();
+        loads = 0;
+        Localization::SetSource([&] {
+            ++loads;
+            return c.text;
+        });
+        ::testing::internal::CaptureStderr();
+        for (int i = 0; i < 100; ++i) EXPECT_EQ(Localization::GetText("Wood"), "Wood[EN] No text defined");
+        std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(loads, 1);
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find("localization/Localization.xml: "), std::string::npos) << log;
+        EXPECT_NE(log.find(c.fault), std::string::npos) << log;
+        EXPECT_NE(Localization::CheckAsset(c.text).find(c.fault), std::string::npos);
+    }
+    EXPECT_EQ(Localization::CheckAsset(kAsset), "");
 }
 
 TEST_F(LocalizationTest, save_language_stores_the_index_of_the_code) {

@@ -230,6 +230,27 @@ TEST_F(SkyTest, pausing_stores_the_clock_unless_the_game_is_over_and_quitting_al
     EXPECT_FLOAT_EQ(PrefsStore::GetFloat("Playtime"), 31.0f);
 }
 
+TEST_F(SkyTest, a_sky_built_before_the_player_still_sees_the_game_over) {
+    // As in the game: the sky wakes before the player and its vitals exist.
+    scene.Destroy(player);
+    scene.Frame(kFrame);
+    MakeSky();
+    GameObject* later = scene.CreateObject("Player");
+    later->SetTag("Player");
+    PlayerStats* ps = later->AddComponent<PlayerStats>();
+    scene.Frame(kFrame);
+    sky->playtime = 30.0f;
+    ps->currentHealth = 0.0f;
+    scene.Frame(kFrame);
+    ASSERT_TRUE(ps->gameOver);
+    scene.Pause(true);
+    EXPECT_FLOAT_EQ(PrefsStore::GetFloat("Playtime"), 0.0f);
+    EXPECT_FLOAT_EQ(PrefsStore::GetFloat("Timeline"), 11.0f);
+    scene.Destroy(skyObj);
+    scene.Frame(kFrame);
+    EXPECT_FLOAT_EQ(PrefsStore::GetFloat("Playtime"), 0.0f);
+}
+
 TEST_F(SkyTest, destroying_the_sky_stores_playtime_but_not_the_hour_and_nothing_during_game_over) {
     struct Case {
         bool gameOver;
