@@ -9,6 +9,6 @@ target_link_libraries(tideborne PRIVATE tb_game)
 
 if(TB_BUILD_TESTS)
   tb_add_test(game_runner_test SOURCES tests/game/runner_test.cpp tests/game/modules_test.cpp LIBS tb_game)
-  target_compile_definitions(game_runner_test PRIVATE TB_GAME_EXE="$<TARGET_FILE:tideborne>")
+  target_compile_definitions(game_runner_test PRIVATE TB_GAME_EXE="$<TARGET_FILE:tideborne>" TB_TESTS_LINK_GAMEPLAY)
   add_dependencies(game_runner_test tideborne)
 endif()
