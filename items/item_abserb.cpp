@@ -6,6 +6,7 @@
 #include "core/scene.h"
 #include "items/grant.h"
 #include "items/inventory.h"
+#include "items/item_catalogue.h"
 #include "items/message_array.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
@@ -70,32 +71,20 @@ void ItemAbserb::ReportQuest(int n) {
         dm->SetQuestProgress(n + 1);
 }
 
-bool ItemAbserb::Grant(int id, const std::string& key, int n, const char* announce) {
+bool ItemAbserb::Grant(const std::string& key, int n) {
     Inventory* inv = inventoryManager.get();
     if (!inv) return false;
-    return GrantItem(*inv, id, key, n, announce).granted;
+    const ItemCatalogue& items = ItemCatalogue::Shared();
+    return GrantItem(*inv, items.IdOf(key), key, n, items.AnnounceOf(key)).granted;
 }
 
 void ItemAbserb::Pickup(GameObject& obj, const std::string& tag) {
-    struct Row {
-        const char* tag;
-        const char* key;
-        int id, amount;
-        const char* announce;
-    };
-    static const Row rows[] = {{"Wood", "Wood", 3, 1, "Wood"},       {"BigWood", "BigWood", 4, 1, "Log"},
-                               {"Leaves", "Leaves", 5, 1, "Leaves"}, {"Coconut", "Coconut", 24, 2, "Coconut"},
-                               {"SharkMeat", "SharkMeat", 30, 1, "MEAT"}, {"Rom", "Rom", 111, 1, "Rom"},
-                               {"Egg", "Egg", 112, 1, "Egg"}};
-    for (const Row& r : rows) {
-        if (tag != r.tag) continue;
-        int before = PrefsStore::GetInt(r.key);
-        Grant(r.id, r.key, r.amount, r.announce);
-        if (before >= 1) {
-            if (tag == "Rom" && before >= 2) ReportQuest(17);
-            if (tag == "Egg" && before >= 29) ReportQuest(12);
-        }
-        break;
+    // A loose item's tag is its counter key; a coconut counts two.
+    int before = PrefsStore::GetInt(tag);
+    Grant(tag, tag == "Coconut" ? 2 : 1);
+    if (before >= 1) {
+        if (tag == "Rom" && before >= 2) ReportQuest(17);
+        if (tag == "Egg" && before >= 29) ReportQuest(12);
     }
     scene().Destroy(&obj);
 }
@@ -105,25 +94,29 @@ void ItemAbserb::GetBarrelItems(int index) {
     int m = Random::Range(0, 2);
     int b = Random::Range(1, 4);
     int c = Random::Range(0, 2);
-    Grant(3, "Wood", a, "Wood");
-    Grant(4, "BigWood", a, "Log");
-    Grant(5, "Leaves", b * index, "Leaves");
-    if (b * index > 2) Grant(6, "PalmBob", 1, "Palm");
+    Grant("Wood", a);
+    Grant("BigWood", a);
+    Grant("Leaves", b * index);
+    if (b * index > 2) Grant("PalmBob", 1);
     Inventory* inv = inventoryManager.get();
+    const ItemCatalogue& items = ItemCatalogue::Shared();
+    auto announce = [&](int n, const char* key) {
+        std::string text(1, '+');
+        text.append(std::to_string(n)).append(" ").append(Localization::GetText(items.AnnounceOf(key)));
+        MessageArray::Post(std::move(text));
+    };
+    // Scrap and potatoes have rules of their own: a held scrap counter grows even by 0, potatoes are never doubled.
     int n = m * index;
     if (PrefsStore::GetInt("Metal") > 0) {
         PrefsStore::SetInt("Metal", PrefsStore::GetInt("Metal") + n);
-        if (n > 0) {
-            std::string text(1, '+');
-            MessageArray::Post(text.append(std::to_string(n)).append(" ").append(Localization::GetText("Scrap")));
-        }
+        if (n > 0) announce(n, "Metal");
     } else if (n > 0 && inv) {
-        GrantItem(*inv, 7, "Metal", n, "Scrap");
+        GrantItem(*inv, items.IdOf("Metal"), "Metal", n, items.AnnounceOf("Metal"));
     }
     if (PrefsStore::GetInt("Potato") < 1) {
         if (c == 0 || !inv) return;
         PrefsStore::SetInt("Potato", c);
-        if (!inv->AddNewItemInInventory(8, c)) {
+        if (!inv->AddNewItemInInventory(items.IdOf("Potato"), c)) {
             PrefsStore::DeleteKey("Potato");
             return;
         }
@@ -131,8 +124,7 @@ void ItemAbserb::GetBarrelItems(int index) {
         if (c == 0) return;
         PrefsStore::SetInt("Potato", PrefsStore::GetInt("Potato") + c);
     }
-    std::string text(1, '+');
-    MessageArray::Post(text.append(std::to_string(c)).append(" ").append(Localization::GetText("Potato")));
+    announce(c, "Potato");
 }
 
 void ItemAbserb::Barrel(GameObject& obj) {

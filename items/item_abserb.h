@@ -53,7 +53,8 @@ protected:
 private:
     void Pickup(GameObject& obj, const std::string& tag);
     void Barrel(GameObject& obj);
-    bool Grant(int id, const std::string& key, int n, const char* announce);
+    /// Grants `n` counted under `key`, its id and announcement taken from the item catalogue.
+    bool Grant(const std::string& key, int n);
     void ReportQuest(int n);
     void ShowZoneButton(const Ref<GameObject>& button, bool resetHands);
 };

@@ -82,6 +82,11 @@ ItemCatalogue ItemCatalogue::LoadDefault() {
     return FromJson(*text, path);
 }
 
+const ItemCatalogue& ItemCatalogue::Shared() {
+    static const ItemCatalogue shared = LoadDefault();
+    return shared;
+}
+
 const ItemInfo* ItemCatalogue::ById(int id) const {
     if (id < 0 || id >= size()) return nullptr;
     return &items_[static_cast<size_t>(id)];
@@ -96,6 +101,17 @@ const ItemInfo* ItemCatalogue::ByName(std::string_view name) const {
 int ItemCatalogue::IdOf(std::string_view name) const {
     const ItemInfo* i = ByName(name);
     return i ? i->id : -1;
+}
+
+int ItemCatalogue::ElementOf(int id) const {
+    const ItemInfo* i = ById(id);
+    return i ? i->element : -1;
+}
+
+const std::string& ItemCatalogue::AnnounceOf(std::string_view name) const {
+    static const std::string none;
+    const ItemInfo* i = ByName(name);
+    return i ? i->announce : none;
 }
 
 }  // namespace tb

@@ -32,6 +32,9 @@ public:
     static ItemCatalogue FromJson(std::string_view json, const std::string& fileName = "items.json");
     /// Loads assets/items/items.json.
     static ItemCatalogue LoadDefault();
+    /// The catalogue of this run: assets/items/items.json read at the first call and kept for the process, so that
+    /// components look up ids, building elements and announcements in the data instead of repeating them.
+    static const ItemCatalogue& Shared();
 
     const std::vector<ItemInfo>& items() const { return items_; }
     int size() const { return static_cast<int>(items_.size()); }
@@ -39,6 +42,10 @@ public:
     const ItemInfo* ByName(std::string_view name) const;
     /// The id whose counter key is `name`, or -1.
     int IdOf(std::string_view name) const;
+    /// The building element that selecting item `id` in the hotbar starts, or -1 (not a structure piece).
+    int ElementOf(int id) const;
+    /// The text key under which the item counted by `name` is announced when granted ("" = none or unknown).
+    const std::string& AnnounceOf(std::string_view name) const;
 
 private:
     std::vector<ItemInfo> items_;
