@@ -1,6 +1,6 @@
 #pragma once
 // A small interface scene with the real item catalogue: a hotbar of `hotbar` positions, a grid of `grid`
-// slots, the inventory on "GameController" and the feed.
+// slots, the inventory on "GameController", the feed and the authored sound cues on a recording audio system.
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,14 @@
 #include "core/random.h"
 #include "core/scene.h"
 #include "core/time.h"
+#include "feedback/audios_manager.h"
 #include "items/drag_handler.h"
 #include "items/inventory.h"
 #include "items/item_catalogue.h"
 #include "items/item_templates.h"
 #include "items/message_array.h"
 #include "items/slot.h"
+#include "platform/audio.h"
 #include "platform/files.h"
 #include "platform/settings_store.h"
 #include "platform/ui.h"
@@ -50,13 +52,19 @@ protected:
         scene_.reset();
         DragHandler::ResetStatics();
         MessageArray::ResetStatics();
+        AudiosManager::ResetStatics();
         scene_ = std::make_unique<Scene>();
         ui = scene_->AddSystem(CreateUiSystem());
+        audio = scene_->AddSystem(CreateAudioSystem(AudioBackendKind::Recording));
+        audio->SetScene(*scene_);
     }
 
     /// Builds the scene; call after seeding the store so that the start-up sees it.
     void Build(int hotbar = 6, int grid = 4) {
         templates = BuildItemTemplates(scene(), catalogue, ui);
+        scene().CreateObject("Audio")->AddConfigured<AudiosManager>([&](AudiosManager& m) {
+            m.musicClips = AudiosManager::LoadCues(files::AssetPath("feedback/sound_cues.json"), *audio);
+        });
         GameObject* player = scene().CreateObject("Player");
         player->SetTag("Player");
         stats = player->AddComponent<PlayerStats>();
@@ -99,11 +107,19 @@ protected:
     void Frames(int n) {
         for (int i = 0; i < n; ++i) scene().Frame(1.0f / 30);
     }
+    /// The cues played since the last call, in order (cue and clip names are the same).
+    std::vector<std::string> Sounds() {
+        std::vector<std::string> out;
+        for (const auto& r : audio->played()) out.push_back(r.clip);
+        audio->ClearPlayed();
+        return out;
+    }
 
     MemoryStore plain;
     std::unique_ptr<Scene> scene_;
     Scene& scene() { return *scene_; }
     UiSystem* ui = nullptr;
+    AudioSystem* audio = nullptr;
     ItemCatalogue catalogue;
     std::vector<Ref<GameObject>> templates;
     PlayerStats* stats = nullptr;

@@ -1,7 +1,9 @@
 #include "items/item_abserb.h"
+#include "platform/ads.h"
 #include "platform/physics.h"
 #include "player/first_person_controller.h"
 #include "quests/dialogue_manager.h"
+#include "services/mediation_manager.h"
 #include "tests/items/inventory_fixture.h"
 
 namespace tb::testing {
@@ -34,6 +36,44 @@ protected:
         return o;
     }
     std::string LastPost() const { return MessageArray::message.empty() ? "" : MessageArray::message.back(); }
+    static std::string Plus(int n, const char* key) { return "+" + std::to_string(n) + " " + Localization::GetText(key); }
+
+    // A barrel's four draws for `seed`, in the order the barrel makes them; the source is left seeded with `seed`
+    // again, so that the next barrel draws exactly these.
+    struct Draws {
+        int a, m, b, c;
+    };
+    static Draws Predict(uint64_t seed) {
+        Random::Seed(seed);
+        Draws d{};
+        d.a = Random::Range(1, 4);
+        d.m = Random::Range(0, 2);
+        d.b = Random::Range(1, 4);
+        d.c = Random::Range(0, 2);
+        Random::Seed(seed);
+        return d;
+    }
+    // What a barrel with multiplier k must have given (counters raised and texts posted), for the draws d and the
+    // counters before it (the kit holds wood, logs, leaves and scrap; potatoes and palm fibre may be new).
+    void ExpectBarrel(const Draws& d, int k, const std::map<std::string, int>& before) {
+        auto gained = [&](const char* key) { return PrefsStore::GetInt(key) - before.at(key); };
+        EXPECT_EQ(gained("Wood"), d.a * k);
+        EXPECT_EQ(gained("BigWood"), d.a * k);
+        EXPECT_EQ(gained("Leaves"), d.b * k);
+        EXPECT_EQ(gained("PalmBob"), d.b * k > 2 ? 1 : 0);
+        EXPECT_EQ(gained("Metal"), d.m * k);
+        EXPECT_EQ(gained("Potato"), d.c);  // never doubled
+        std::vector<std::string> want = {Plus(d.a * k, "Wood"), Plus(d.a * k, "Log"), Plus(d.b * k, "Leaves")};
+        if (d.b * k > 2) want.push_back(Plus(1, "Palm"));
+        if (d.m > 0) want.push_back(Plus(d.m * k, "Scrap"));
+        if (d.c > 0) want.push_back(Plus(d.c, "Potato"));
+        EXPECT_EQ(MessageArray::message, want);
+    }
+    static std::map<std::string, int> Counters() {
+        std::map<std::string, int> out;
+        for (const char* k : {"Wood", "BigWood", "Leaves", "PalmBob", "Metal", "Potato"}) out[k] = PrefsStore::GetInt(k);
+        return out;
+    }
     PhysicsWorld* physics = nullptr;
     GameObject* offer = nullptr;
     ItemAbserb* absorb = nullptr;
@@ -99,6 +139,95 @@ TEST_F(PickupTest, barrels_give_at_least_one_of_each_basic_and_the_sixth_is_offe
     absorb->GetBarrelItems(2);  // the reward of the video
     EXPECT_GE(PrefsStore::GetInt("Wood") - wood, 2);
     EXPECT_EQ((PrefsStore::GetInt("Wood") - wood) % 2, 0);
+}
+
+TEST_F(PickupTest, a_barrel_gives_its_drawn_mix_and_the_doubled_one_doubles_all_but_the_potato) {
+    BuildWithPickup();
+    bool sawScrap = false, sawPalm = false, sawNoPalm = false;
+    for (uint64_t seed = 1; seed <= 8; ++seed)
+        for (int k : {1, 2}) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", multiplier " + std::to_string(k));
+            const Draws d = Predict(seed);
+            sawScrap |= d.m > 0;
+            (d.b * k > 2 ? sawPalm : sawNoPalm) = true;
+            auto before = Counters();
+            MessageArray::message.clear();
+            absorb->GetBarrelItems(k);
+            ExpectBarrel(d, k, before);
+        }
+    // The seeds reach every branch the mix has.
+    EXPECT_TRUE(sawScrap);
+    EXPECT_TRUE(sawPalm);
+    EXPECT_TRUE(sawNoPalm);
+}
+
+TEST_F(PickupTest, yes_on_the_sixth_barrel_plays_a_video_whose_reward_gives_the_barrel_doubled) {
+    auto* ads = scene().AddSystem(ads::CreateRewardedVideoService());
+    MediationManager::ResetStatics();
+    scene().CreateObject("Mediation")->AddComponent<MediationManager>();
+    BuildWithPickup();
+    EXPECT_EQ(offer->GetChild(1)->GetChild(0)->GetComponent<Text>()->text, Localization::GetText("Yes"));
+    EXPECT_EQ(offer->GetChild(0)->GetChild(0)->GetComponent<Text>()->text, Localization::GetText("No"));
+    for (int i = 0; i < 5; ++i) Touch("Box");
+    auto before = Counters();
+    Touch("Box");
+    ASSERT_TRUE(offer->activeSelf());
+    EXPECT_EQ(Counters(), before);  // nothing by itself
+
+    // A seed whose mix holds scrap and a potato, so that the doubling shows in every part of it.
+    uint64_t seed = 1;
+    while (Predict(seed).m == 0 || Predict(seed).c == 0) ++seed;
+    const Draws d = Predict(seed);
+    absorb->ShowVideoAd();
+    EXPECT_FALSE(offer->activeSelf());
+    EXPECT_EQ(ads->state(), ads::VideoState::Playing);
+    MessageArray::message.clear();
+    for (int i = 0; i < 30 * 60 && ads->state() == ads::VideoState::Playing; ++i) Frames(1);
+    ASSERT_NE(ads->state(), ads::VideoState::Playing);
+    ExpectBarrel(d, 2, before);
+
+    // "No" only closes the offer.
+    for (int i = 0; i < 10; ++i) Touch("Box");  // the count passes 15 and the series starts again
+    for (int i = 0; i < 6; ++i) Touch("Box");
+    ASSERT_TRUE(offer->activeSelf());
+    auto atOffer = Counters();
+    absorb->DropBarrel();
+    EXPECT_FALSE(offer->activeSelf());
+    Frames(30);
+    EXPECT_EQ(Counters(), atOffer);
+    MediationManager::ResetStatics();
+}
+
+TEST_F(PickupTest, rum_and_eggs_report_their_quests_only_when_enough_were_already_held) {
+    struct Case {
+        const char* tag;
+        int quest, heldBefore;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"Rom", 17, 2, true},  {"Rom", 17, 1, false}, {"Rom", 17, 0, false},
+        {"Egg", 12, 29, true}, {"Egg", 12, 28, false}, {"Egg", 12, 0, false},
+        {"Egg", 17, 40, false},  // another quest's pickup
+    };
+    BuildWithPickup();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + " for quest " + std::to_string(c.quest) + " with " +
+                     std::to_string(c.heldBefore) + " held");
+        DialogueManager::ResetStatics();
+        PrefsStore::SetInt("Quest", c.quest);
+        PrefsStore::SetInt("QuestProgress", c.quest);
+        auto* dm = scene().CreateObject("Dialogue")->AddConfigured<DialogueManager>(
+            [](DialogueManager& d) { d.questsList.resize(28); });
+        if (c.heldBefore > 0) PrefsStore::SetInt(c.tag, c.heldBefore);
+        Touch(c.tag);
+        EXPECT_EQ(PrefsStore::GetInt(c.tag), c.heldBefore + 1);
+        EXPECT_EQ(dm->QuestProgress(), c.quest + (c.reported ? 1 : 0));
+        scene().Destroy(&dm->gameObject());
+        PrefsStore::DeleteKey(c.tag);
+        inventory->RemoveItem(catalogue.IdOf(c.tag));
+        Frames(1);
+    }
+    DialogueManager::ResetStatics();
 }
 
 TEST_F(PickupTest, barrels_count_for_quest_0_and_survive_a_restart_through_cv) {

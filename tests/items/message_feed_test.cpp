@@ -40,8 +40,8 @@ protected:
             if (!mb->gameObject().destroyed()) out.push_back(mb->message);
         return out;
     }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) scene.Frame(1.0f / 30);
+    void Frames(int n, float dt = 1.0f / 30) {
+        for (int i = 0; i < n; ++i) scene.Frame(dt);
     }
     MemoryStore plain;
     Scene scene;
@@ -49,21 +49,21 @@ protected:
 };
 
 TEST_F(FeedTest, five_texts_posted_at_once_come_one_every_one_and_a_half_seconds_three_at_most) {
-    Frames(1);
+    // Frames of 1/32 s add up without rounding: 48 of them make exactly 1.5 s, which is not yet enough.
+    const float dt = 1.0f / 32;
+    Frames(1, dt);
     for (const char* t : {"a", "b", "c", "d", "e"}) MessageArray::Post(t);
-    Frames(1);
+    Frames(1, dt);
     EXPECT_EQ(Shown(), (std::vector<std::string>{"a"}));
     int framesToSecond = 0;
     while (Shown().size() < 2 && framesToSecond < 100) {
-        Frames(1);
+        Frames(1, dt);
         ++framesToSecond;
     }
-    // Just over 1.5 s: the 46th frame after the first text (45 frames make exactly 1.5 s).
-    EXPECT_GE(framesToSecond, 45);
-    EXPECT_LE(framesToSecond, 46);
-    Frames(47);
+    EXPECT_EQ(framesToSecond, 49);  // the first frame past 1.5 s
+    Frames(49, dt);
     EXPECT_EQ(Shown().size(), 3u);
-    Frames(47);  // the fourth arrives, the oldest goes
+    Frames(49, dt);  // the fourth arrives, the oldest goes
     auto shown = Shown();
     EXPECT_EQ(shown.size(), 3u);
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "a"), 0);
