@@ -1,6 +1,8 @@
 #include "building/crafting.h"
 #include "items/resource_update.h"
+#include "platform/ads.h"
 #include "quests/dialogue_manager.h"
+#include "services/mediation_manager.h"
 #include "tests/items/inventory_fixture.h"
 
 namespace tb::testing {
@@ -44,6 +46,21 @@ protected:
         crafting->upgradesPanel = list;
     }
     std::string LastPost() const { return MessageArray::message.empty() ? "" : MessageArray::message.back(); }
+    // A quest record at quest `q`, its objective pending.
+    DialogueManager* QuestAt(int q) {
+        DialogueManager::ResetStatics();
+        PrefsStore::SetInt("Quest", q);
+        PrefsStore::SetInt("QuestProgress", q);
+        return scene().CreateObject("Dialogue")->AddConfigured<DialogueManager>(
+            [](DialogueManager& d) { d.questsList.resize(28); });
+    }
+    int Objects(int id) {
+        int n = 0;
+        for (Slot* s : inventory->HotbarSlots()) n += s->ID() == id;
+        for (Slot* s : inventory->GridSlots()) n += s->ID() == id;
+        return n;
+    }
+    using Sounds_t = std::vector<std::string>;
 };
 
 TEST_F(CraftingTest, bullets_come_four_at_a_time_and_make_one_item_object) {
@@ -78,6 +95,159 @@ TEST_F(CraftingTest, a_second_spear_is_refused_at_no_cost_yet_still_counts_for_i
     EXPECT_TRUE(inventory->ItemAvaliable(11));  // it had vanished: given back with counter 1
     EXPECT_EQ(PrefsStore::GetInt("Spear"), 1);
     DialogueManager::ResetStatics();
+}
+
+TEST_F(CraftingTest, tools_and_unique_things_already_held_answer_have_one_at_no_cost) {
+    struct Case {
+        const char* tag;
+        int id;
+        const char* heldKey;  // the counter that says it is held ("" = a placed object says so)
+        const char* worldTag;  // a scene object that says it is held
+    };
+    const Case cases[] = {
+        {"Axe", 2, "Axe", ""},           {"Spear", 11, "Spear", ""},         {"Rifle", 63, "Rifle", ""},
+        {"Knife", 80, "Knife", ""},      {"Binocular", 81, "Binocular", ""}, {"Crowbar", 62, "Crowbar", ""},
+        {"DevilHook", 44, "DevilHook", ""}, {"SpearBoo", 42, "SpearBoo", ""}, {"FishRog", 12, "FishRog", ""},
+        {"Boat", 69, "BoatPosition", ""}, {"Portal", 48, "Portal", ""},     {"Generator", 37, "Generator", ""},
+        {"Portal", 48, "", "PortalRaft"}, {"Generator", 37, "", "Generator"},
+    };
+    Build(8, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + " held by " + (*c.heldKey ? c.heldKey : c.worldTag));
+        crafting->crafts = {Recipe(c.tag, c.id, 1)};
+        GameObject* placed = nullptr;
+        if (*c.heldKey) {
+            PrefsStore::SetInt(c.heldKey, 1);
+            PrefsStore::SetInt(c.tag, 1);
+            ASSERT_TRUE(inventory->AddNewItemInInventory(c.id, 1));  // and still shown
+        } else {
+            placed = scene().CreateObject("Placed");
+            placed->SetTag(c.worldTag);
+        }
+        const int objects = Objects(c.id);
+        MessageArray::message.clear();
+        Sounds();
+        crafting->Craft(0);
+        EXPECT_EQ(LastPost(), Localization::GetText("HaveOne"));
+        EXPECT_EQ(MessageArray::message.size(), 1u);
+        EXPECT_EQ(PrefsStore::GetInt("Wood"), 20);
+        EXPECT_TRUE(Sounds().empty());
+        if (*c.heldKey) {
+            EXPECT_EQ(PrefsStore::GetInt(c.tag), 1);
+            EXPECT_EQ(Objects(c.id), objects);
+        }
+        // Clean up for the next row.
+        for (const char* k : {c.heldKey, c.tag})
+            if (*k) PrefsStore::DeleteKey(k);
+        inventory->RemoveItem(c.id);
+        if (placed) scene().Destroy(placed);
+        Frames(1);
+    }
+    // Anything else can be made again while held.
+    crafting->crafts = {Recipe("Ropes", 9, 1)};
+    crafting->Craft(0);
+    EXPECT_EQ(PrefsStore::GetInt("Ropes"), 4);
+    EXPECT_EQ(PrefsStore::GetInt("Wood"), 19);
+}
+
+TEST_F(CraftingTest, crafting_the_spear_rifle_binocular_or_a_scarecrow_meets_its_own_quest_only) {
+    struct Case {
+        const char* tag;
+        int id, quest;
+        bool met;
+    };
+    const Case cases[] = {
+        {"Spear", 11, 10, true},      {"Rifle", 63, 16, true},     {"Binocular", 81, 18, true},
+        {"ScareCrowPumpkin", 101, 19, true}, {"Rifle", 63, 15, false}, {"Spear", 11, 16, false},
+        {"Binocular", 81, 19, false}, {"Axe", 2, 10, false},
+    };
+    Build(8, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + " at quest " + std::to_string(c.quest));
+        DialogueManager* dm = QuestAt(c.quest);
+        crafting->crafts = {Recipe(c.tag, c.id, 1)};
+        Sounds();
+        crafting->Craft(0);
+        EXPECT_EQ(PrefsStore::GetInt(c.tag), 1);
+        EXPECT_EQ(dm->QuestProgress(), c.quest + (c.met ? 1 : 0));
+        Sounds_t want = {"Craft"};
+        if (c.met) want.insert(want.begin(), "Notification");
+        EXPECT_EQ(Sounds(), want);
+        EXPECT_EQ(LastPost(), "+1 " + Localization::GetText(c.tag));
+        PrefsStore::DeleteKey(c.tag);
+        inventory->RemoveItem(c.id);
+        scene().Destroy(&dm->gameObject());
+        Frames(1);
+    }
+    DialogueManager::ResetStatics();
+}
+
+TEST_F(CraftingTest, a_video_craft_spends_nothing_and_meets_the_quest_only_for_a_new_item) {
+    auto* ads = scene().AddSystem(ads::CreateRewardedVideoService());
+    MediationManager::ResetStatics();
+    scene().CreateObject("Mediation")->AddComponent<MediationManager>();
+    Build(8, 4);
+    DialogueManager* dm = QuestAt(19);
+    crafting->crafts = {Recipe("ScareCrowPumpkin", 101, 99, 99)};  // far beyond the resources held
+    crafting->ShowRewardAd(0);
+    ASSERT_EQ(ads->state(), ads::VideoState::Playing);
+    EXPECT_FALSE(PrefsStore::HasKey("ScareCrowPumpkin"));  // nothing before the reward
+    for (int i = 0; i < 30 * 60 && ads->state() == ads::VideoState::Playing; ++i) Frames(1);
+    EXPECT_EQ(PrefsStore::GetInt("ScareCrowPumpkin"), 1);
+    EXPECT_EQ(Objects(101), 1);
+    EXPECT_EQ(PrefsStore::GetInt("Wood"), 20);
+    EXPECT_EQ(PrefsStore::GetInt("Ropes"), 3);
+    EXPECT_EQ(dm->QuestProgress(), 20);
+    EXPECT_EQ(LastPost(), "+1 " + Localization::GetText("ScareCrowPumpkin"));
+
+    // Held already: the counter grows, but only a paid craft counts for the quest.
+    dm->SetQuestProgress(19);
+    Sounds();
+    crafting->RewardCraft(0);
+    EXPECT_EQ(PrefsStore::GetInt("ScareCrowPumpkin"), 2);
+    EXPECT_EQ(Objects(101), 1);
+    EXPECT_EQ(dm->QuestProgress(), 19);
+    EXPECT_EQ(Sounds(), Sounds_t{"Craft"});
+    crafting->crafts[0] = Recipe("ScareCrowPumpkin", 101, 1);
+    crafting->Craft(0);
+    EXPECT_EQ(PrefsStore::GetInt("ScareCrowPumpkin"), 3);
+    EXPECT_EQ(dm->QuestProgress(), 20);
+    DialogueManager::ResetStatics();
+    MediationManager::ResetStatics();
+}
+
+TEST_F(CraftingTest, the_hook_button_makes_a_free_hook_once_and_gives_a_lost_one_back) {
+    struct Case {
+        const char* what;
+        int grid;
+        int hookBefore;      // 0 = absent
+        bool objectBefore;
+        int wantObjects;
+        const char* postKey;  // of the last text
+        bool announced;       // posted as "+1 " and the text
+        Sounds_t sounds;
+    };
+    const Case cases[] = {
+        {"none held", 4, 0, false, 1, "Hook", true, {"Craft"}},
+        {"held and shown", 4, 1, true, 1, "HaveOne", false, {}},
+        {"held but lost", 4, 3, false, 1, "HaveOne", false, {}},
+        {"none held, no free place", 0, 0, false, 0, "SLOTS", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewScene();
+        PrefsStore::DeleteAll();
+        Build(6, c.grid);  // the kit fills the hotbar
+        if (c.hookBefore > 0) PrefsStore::SetInt("Hook", c.hookBefore);
+        if (c.objectBefore) ASSERT_TRUE(inventory->AddNewItemInInventory(0, 1));
+        MessageArray::message.clear();
+        Sounds();
+        crafting->HookCraft();
+        EXPECT_EQ(Objects(0), c.wantObjects);
+        EXPECT_EQ(PrefsStore::GetInt("Hook"), c.wantObjects > 0 ? (c.objectBefore ? c.hookBefore : 1) : 0);
+        EXPECT_EQ(LastPost(), (c.announced ? "+1 " : "") + Localization::GetText(c.postKey));
+        EXPECT_EQ(Sounds(), c.sounds);
+    }
 }
 
 TEST_F(CraftingTest, too_few_resources_change_nothing_and_free_recipes_can_be_made_again_and_again) {

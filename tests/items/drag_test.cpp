@@ -118,6 +118,47 @@ TEST_F(DragTest, each_cell_type_gives_takes_or_copies_as_its_kind_says) {
     }
 }
 
+TEST_F(DragTest, a_drop_on_an_occupied_slot_never_loses_the_occupant) {
+    using T = Slot::CellType;
+    struct Case {
+        T from, to;
+        int wantFrom, wantTo;  // ids afterwards: 3 the dropped wood, 24 the coconut that was there
+    };
+    const Case cases[] = {
+        {T::DragOnly, T::Swap, 24, 3},            // the two change places
+        {T::DragOnly, T::DropOnly, 24, 3},
+        {T::Swap, T::DropOnly, 24, 3},
+        {T::UnlimitedSource, T::Swap, 3, 24},     // the source keeps its own: the copy is refused
+        {T::UnlimitedSource, T::DropOnly, 3, 24},
+    };
+    Build();
+    PrefsStore::SetInt("Coconut", 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("from type " + std::to_string(static_cast<int>(c.from)) + " to type " +
+                     std::to_string(static_cast<int>(c.to)));
+        Slot* from = CornerSlot("From", c.from, 0);
+        Slot* to = CornerSlot("To", c.to, 1);
+        GameObject* wood = Put(3, from);
+        Ref<GameObject> coconut(Put(24, to));
+        Frames(1);
+        Drag(wood, &to->gameObject());
+        Frames(1);
+        EXPECT_EQ(from->ID(), c.wantFrom);
+        EXPECT_EQ(to->ID(), c.wantTo);
+        EXPECT_TRUE(coconut && !coconut->destroyed());  // still shown: the held coconuts are not lost from view
+        for (Slot* s : {from, to}) {
+            GameObject* it = s->item();
+            ASSERT_NE(it, nullptr);
+            EXPECT_TRUE(it->GetComponent<Image>()->enabled());
+            EXPECT_EQ(s->GetComponent<Image>()->color, s->full);
+        }
+        EXPECT_EQ(PrefsStore::GetInt("Coconut"), 2);
+        scene().Destroy(&from->gameObject());
+        scene().Destroy(&to->gameObject());
+        Frames(1);
+    }
+}
+
 TEST_F(DragTest, station_slots_exchange_only_their_own_pairs) {
     struct Case {
         const char* station;

@@ -193,24 +193,43 @@ TEST_F(FloatTest, debris_is_removed_once_its_lifetime_is_over_but_the_hook_is_no
     EXPECT_TRUE(hook);
 }
 
-TEST_F(FloatTest, a_trap_holds_debris_still_and_its_age_resumes_when_freed) {
-    GameObject* trap = scene->CreateObject("Trap");
-    trap->SetTag("Trap");
-    trap->AddComponent<BoxCollider>(Vec3{2.0f})->SetTrigger(true);
-    GameObject* o = Spawn("Wood", {0.0f, 0.0f, 0.0f});
-    Float* f = o->GetComponent<Float>();
-    Run(1.0f);
-    ASSERT_TRUE(f->isTrap);
-    float age = f->timeToLive;
-    float x = o->transform().position().x;
-    Run(2.0f);
-    EXPECT_FLOAT_EQ(f->timeToLive, age);
-    EXPECT_NEAR(o->transform().position().x, x, 1e-3f);
-    trap->transform().SetPosition({50.0f, 0.0f, 0.0f});
-    Run(1.0f);
-    EXPECT_FALSE(f->isTrap);
-    EXPECT_GT(f->timeToLive, age + 0.9f);
-    EXPECT_GT(o->transform().position().x, x + 0.3f);
+TEST_F(FloatTest, a_trap_holds_debris_afloat_and_an_island_beaches_it_until_the_contact_ends) {
+    struct Case {
+        const char* tag;
+        bool stillFloats;       // buoyancy goes on while held
+        bool kinematicAfterwards;
+    };
+    for (const Case& c : {Case{"Trap", true, false}, Case{"Island", false, true}}) {
+        SCOPED_TRACE(c.tag);
+        GameObject* holder = scene->CreateObject(c.tag);
+        holder->SetTag(c.tag);
+        // Tall, so that a beached piece, which no longer floats, cannot sink out of it.
+        holder->AddComponent<BoxCollider>(Vec3{2.0f, 200.0f, 2.0f})->SetTrigger(true);
+        GameObject* o = Spawn("Wood", {0.0f, 0.0f, 0.0f});
+        Float* f = o->GetComponent<Float>();
+        Run(1.0f);
+        const bool held = std::string(c.tag) == "Trap" ? f->isTrap : f->onIsland;
+        ASSERT_TRUE(held);
+        float age = f->timeToLive;
+        float x = o->transform().position().x;
+        Run(2.0f);
+        EXPECT_FLOAT_EQ(f->timeToLive, age);  // no ageing
+        EXPECT_NEAR(o->transform().position().x, x, 1e-3f);  // no drifting
+        if (c.stillFloats)
+            EXPECT_GT(o->transform().position().y, -0.3f);
+        else
+            EXPECT_LT(o->transform().position().y, -1.0f);
+        holder->transform().SetPosition({50.0f, 0.0f, 0.0f});
+        Run(1.0f);
+        EXPECT_FALSE(f->isTrap);
+        EXPECT_FALSE(f->onIsland);
+        EXPECT_EQ(o->GetComponent<Rigidbody>()->isKinematic(), c.kinematicAfterwards);
+        EXPECT_GT(f->timeToLive, age + 0.9f);
+        EXPECT_GT(o->transform().position().x, x + 0.3f);
+        scene->Destroy(o);
+        scene->Destroy(holder);
+        scene->Frame(1.0f / 30.0f);
+    }
 }
 
 TEST_F(FloatTest, a_solid_island_beaches_debris_until_the_contact_ends) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/random.h"
 #include "core/scene.h"
 #include "core/time.h"
@@ -47,12 +49,13 @@ protected:
         Localization::ResetForTests();
         PlayerStats::ResetStatics();  // a game-over choice whose scene was not rebuilt
     }
-    PlayerStats* Make() {
+    PlayerStats* Make(std::function<void(PlayerStats&)> more = {}) {
         GameObject* player = scene.CreateObject("Player");
         player->SetTag("Player");
         return player->AddConfigured<PlayerStats>([&](PlayerStats& ps) {
             ps.goPanel = panel;
             ps.healthImage = health;
+            if (more) more(ps);
         });
     }
     void Seconds(float s) {
@@ -88,6 +91,69 @@ TEST_F(VitalsTest, hunger_and_thirst_fall_each_second_and_health_heals_only_whil
     Seconds(1.0f);
     EXPECT_FLOAT_EQ(ps->currentHealth, healed);
     EXPECT_FLOAT_EQ(health->fillAmount, ps->currentHealth / 100.0f);
+}
+
+TEST_F(VitalsTest, health_heals_only_while_hunger_and_thirst_are_both_at_least_90_and_it_is_inside_its_bounds) {
+    struct Case {
+        float hunger, thirst, health;
+        bool heals;
+    };
+    const Case cases[] = {
+        {90, 90, 50, true},   {100, 100, 99, true},  {89.9f, 90, 50, false},
+        {90, 89.9f, 50, false}, {100, 100, 100, false},  // full health stays full
+    };
+    PlayerStats* ps = Make();
+    scene.Frame(1.0f / 30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("hunger " + std::to_string(c.hunger) + ", thirst " + std::to_string(c.thirst) + ", health " +
+                     std::to_string(c.health));
+        ps->currentHungry = c.hunger;
+        ps->currentThirst = c.thirst;
+        ps->currentHealth = c.health;
+        ps->timerH = ps->timerT = 0.0f;  // no tick inside this frame
+        scene.Frame(1.0f / 30);
+        EXPECT_FLOAT_EQ(ps->currentHealth, c.heals ? c.health + 3.5f / 30.0f : c.health);
+    }
+}
+
+TEST_F(VitalsTest, a_missing_or_unusable_sensitivity_becomes_one_half_and_is_written_back) {
+    struct Case {
+        bool stored;
+        float value, want;
+    };
+    for (const Case& c : {Case{false, 0, 0.5f}, Case{true, 0.0f, 0.5f}, Case{true, -1.0f, 0.5f}, Case{true, 0.8f, 0.8f}}) {
+        SCOPED_TRACE(c.stored ? "stored " + std::to_string(c.value) : std::string("absent"));
+        PrefsStore::DeleteAll();
+        if (c.stored) PrefsStore::SetFloat("SensetivityValue", c.value);
+        MouseLook::Sensitivity = 1.0f;
+        Slider* slider = scene.CreateObject("Sensitivity")->AddComponent<Slider>();
+        slider->SetValueWithoutNotify(0.1f);
+        PlayerStats* ps = Make([&](PlayerStats& p) { p.sensetiveSlider = slider; });
+        EXPECT_FLOAT_EQ(slider->value(), c.want);
+        EXPECT_TRUE(PrefsStore::HasKey("SensetivityValue"));
+        EXPECT_FLOAT_EQ(PrefsStore::GetFloat("SensetivityValue", -5.0f), c.want);  // written at creation
+        scene.Frame(1.0f / 30);
+        EXPECT_FLOAT_EQ(MouseLook::Sensitivity, c.want);
+        scene.Destroy(&ps->gameObject());
+        scene.Destroy(&slider->gameObject());
+        scene.Frame(1.0f / 30);
+    }
+}
+
+TEST_F(VitalsTest, a_player_fallen_below_minus_three_starts_at_height_two_over_the_same_spot) {
+    struct Case {
+        Vec3 at, want;
+    };
+    for (const Case& c : {Case{{4, -3.5f, -7}, {4, 2, -7}}, Case{{4, -3.0f, -7}, {4, -3.0f, -7}},
+                          Case{{1, 0.5f, 2}, {1, 0.5f, 2}}}) {
+        SCOPED_TRACE(c.at.y);
+        PlayerStats* ps = Make();
+        ps->transform().SetPosition(c.at);
+        scene.Frame(1.0f / 30);
+        EXPECT_EQ(ps->transform().position(), c.want);
+        scene.Destroy(&ps->gameObject());
+        scene.Frame(1.0f / 30);
+    }
 }
 
 TEST_F(VitalsTest, near_empty_thirst_hurts_every_half_second_with_a_flash_and_a_cough) {
