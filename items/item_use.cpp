@@ -6,6 +6,7 @@
 #include "feedback/audios_manager.h"
 #include "items/inventory.h"
 #include "items/item_abserb.h"
+#include "items/item_catalogue.h"
 #include "items/message_array.h"
 #include "items/slot.h"
 #include "platform/physics.h"
@@ -24,17 +25,7 @@ bool Shown(const Ref<GameObject>& o) { return o && o->activeSelf(); }
 
 }  // namespace
 
-int Inventory::BuildingIndexOf(int id) {
-    struct Range {
-        int firstId, lastId, firstElement;
-    };
-    static const Range table[] = {{13, 15, 0}, {16, 16, 7},  {17, 17, 3},  {18, 18, 10}, {19, 19, 4},  {20, 20, 6},
-                                  {21, 21, 5}, {22, 22, 9},  {23, 23, 8},  {33, 41, 11}, {43, 43, 20}, {46, 50, 21},
-                                  {52, 52, 26}, {54, 54, 27}, {56, 60, 28}, {64, 71, 33}, {76, 79, 41}, {82, 107, 45}};
-    for (const auto& r : table)
-        if (id >= r.firstId && id <= r.lastId) return r.firstElement + (id - r.firstId);
-    return -1;
-}
+int Inventory::BuildingIndexOf(int id) { return ItemCatalogue::Shared().ElementOf(id); }
 
 bool Inventory::Swimming() {
     if (!waterScript)
