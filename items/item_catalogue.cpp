@@ -1,5 +1,6 @@
 #include "items/item_catalogue.h"
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
@@ -75,16 +76,29 @@ ItemCatalogue ItemCatalogue::FromJson(std::string_view json, const std::string& 
     return cat;
 }
 
+namespace {
+
+// The first catalogue read in this run, kept so that the game reads its data once; never replaced, so references
+// handed out stay valid.
+std::unique_ptr<const ItemCatalogue>& Kept() {
+    static std::unique_ptr<const ItemCatalogue> kept;
+    return kept;
+}
+
+}  // namespace
+
 ItemCatalogue ItemCatalogue::LoadDefault() {
     std::string path = files::AssetPath("items/items.json");
     auto text = files::ReadFile(path);
     if (!text) throw std::runtime_error(path + ": cannot be read");
-    return FromJson(*text, path);
+    ItemCatalogue cat = FromJson(*text, path);
+    if (!Kept()) Kept() = std::make_unique<const ItemCatalogue>(cat);
+    return cat;
 }
 
 const ItemCatalogue& ItemCatalogue::Shared() {
-    static const ItemCatalogue shared = LoadDefault();
-    return shared;
+    if (!Kept()) LoadDefault();
+    return *Kept();
 }
 
 const ItemInfo* ItemCatalogue::ById(int id) const {

@@ -30,10 +30,10 @@ class ItemCatalogue {
 public:
     /// Parses and validates the catalogue; throws std::runtime_error naming the file and the entry.
     static ItemCatalogue FromJson(std::string_view json, const std::string& fileName = "items.json");
-    /// Loads assets/items/items.json.
+    /// Loads assets/items/items.json. The first catalogue loaded is kept as the run's Shared() one.
     static ItemCatalogue LoadDefault();
-    /// The catalogue of this run: assets/items/items.json read at the first call and kept for the process, so that
-    /// components look up ids, building elements and announcements in the data instead of repeating them.
+    /// The catalogue of this run (the first LoadDefault, made by this call if none was), so that components look
+    /// up ids, building elements and announcements in the data instead of repeating them.
     static const ItemCatalogue& Shared();
 
     const std::vector<ItemInfo>& items() const { return items_; }
