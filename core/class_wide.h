@@ -42,8 +42,18 @@ public:
         value_ = v;
         return *this;
     }
+    ClassWide& operator=(const ClassWide& o) {
+        value_ = o.value_;
+        return *this;
+    }
     T& get() { return value_; }
     const T& get() const { return value_; }
+    /// For pointer fields.
+    T operator->() const
+        requires std::is_pointer_v<T>
+    {
+        return value_;
+    }
 
 private:
     void Reset() override { value_ = initial_; }
@@ -61,6 +71,10 @@ public:
     template <class U>
     ClassWide& operator=(U&& v) {
         static_cast<T&>(*this) = std::forward<U>(v);
+        return *this;
+    }
+    ClassWide& operator=(const ClassWide& o) {
+        static_cast<T&>(*this) = static_cast<const T&>(o);
         return *this;
     }
 

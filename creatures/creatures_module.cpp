@@ -1,10 +1,10 @@
-// The creatures: for now the shark's class-wide warning state, read by the swimming player.
+// The creatures: for now only the shark's class-wide warning (a ClassWide field, reset by itself); the shark,
+// the animals and their data come here.
 
 #include "core/game_module.h"
 #include "creatures/shark_ai.h"
 
 TB_GAME_MODULE(creatures) {
     GameModule m{"creatures"};
-    m.reset = [] { SharkAI::ResetStatics(); };
     return m;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The shark. So far only its class-wide hunting flag, which the sea raises while the player swims.
 
+#include "core/class_wide.h"
 #include "core/component.h"
 
 namespace tb {
@@ -9,7 +10,7 @@ class SharkAI : public Component {
     TB_COMPONENT(SharkAI)
 public:
     /// Set after every three seconds the player swims; cleared once the player stands on ground out of the sea.
-    static inline bool isAttackPlayer = false;
+    static inline ClassWide<bool> isAttackPlayer{false};
     static void ResetStatics() { isAttackPlayer = false; }
 };
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/class_wide.h"
 #include "core/component.h"
 #include "core/ref.h"
 #include "platform/audio.h"
@@ -24,7 +25,7 @@ public:
     /// Searched from the front; the first group of a name wins.
     std::vector<SoundGroup> musicClips;
     /// Set once before the component's first frame.
-    static inline Ref<AudiosManager> instance;
+    static inline ClassWide<Ref<AudiosManager>> instance;
 
     /// Plays the cue once at the main camera's position. A name with no group is reported once and ignored.
     void PlayingSound(std::string_view name);

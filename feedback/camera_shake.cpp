@@ -34,7 +34,7 @@ void CameraShake::Update() {
     if (&transform() != _transform || _elapsed >= _time) return;
     _elapsed += Time::deltaTime;
     percentComplete_ = _time > 0.0f ? math::Clamp01(_elapsed / _time) : 1.0f;
-    Vec3 offset = Random::InsideUnitSphere() * _power * (1.0f - percentComplete_);
+    Vec3 offset = Random::InsideUnitSphere() * (_power * (1.0f - percentComplete_));
     switch (_mode) {
         case ShakeMode::ONLY_X: offset.y = offset.z = 0; break;
         case ShakeMode::ONLY_Y: offset.x = offset.z = 0; break;

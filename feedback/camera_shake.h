@@ -1,6 +1,7 @@
 #pragma once
 // Jolts the camera for a short time with a decaying random offset. One shake at a time for the whole game.
 
+#include "core/class_wide.h"
 #include "core/component.h"
 #include "core/math.h"
 
@@ -24,11 +25,11 @@ protected:
     void OnDestroy() override;
 
 private:
-    static inline Transform* _transform = nullptr;
-    static inline float _elapsed = 0.0f, _time = 0.0f, _power = 0.0f;
-    static inline float percentComplete_ = 1.0f;
-    static inline ShakeMode _mode = ShakeMode::XYZ;
-    static inline Vec3 originalPosition{0.0f};
+    static inline ClassWide<Transform*> _transform{nullptr};
+    static inline ClassWide<float> _elapsed{0.0f}, _time{0.0f}, _power{0.0f};
+    static inline ClassWide<float> percentComplete_{1.0f};
+    static inline ClassWide<ShakeMode> _mode{ShakeMode::XYZ};
+    static inline ClassWide<Vec3> originalPosition{0.0f};
 };
 
 }  // namespace tb

@@ -1,5 +1,6 @@
 // Feedback: the HUD frame, the sound cues, the camera shake and the message feed.
 
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -7,12 +8,12 @@
 #include "core/scene.h"
 #include "feedback/audios_manager.h"
 #include "feedback/camera_shake.h"
-#include "feedback/hud.h"
 #include "items/message_array.h"
 #include "items/message_block.h"
 #include "platform/audio.h"
 #include "platform/files.h"
 #include "platform/ui.h"
+#include "quests/game_layouts.h"
 
 namespace tb {
 namespace {
@@ -21,16 +22,25 @@ struct SoundCues {
     std::vector<SoundGroup> groups;
 };
 
-void BuildFeed(Scene& scene) {
-    GameObject* feedArea = scene.Find("Canvas/MessageFeed");
-    if (!feedArea) return;
-    GameObject* block = ui::CreateObject(scene, "MessageBlock", feedArea);
-    ui::Rect(*block).Place({0, 1}, {0, -20}, {560, 36});
-    Text* blockText = ui::CreateText(block, "Text", "", 26, Color::White(), TextAnchor::MiddleLeft);
-    blockText->GetComponent<RectTransform>()->Stretch();
-    blockText->shadow = true;
-    block->AddComponent<MessageBlock>();
-    feedArea->AddConfigured<MessageArray>([&](MessageArray& m) { m.messageBlock = block; });
+// The HUD frame (feedback/hud.h names its areas) and the feed's message block.
+struct FeedbackLayouts {
+    ui::LayoutDocument hud, feed;
+};
+
+ui::LayoutComponents Components() {
+    ui::LayoutComponents c;
+    c.Add("MessageBlock", [](ui::ComponentParams&) -> ui::ComponentAdder {
+        return [](GameObject& o) { o.AddComponent<MessageBlock>(); };
+    });
+    return c;
+}
+
+// The feed copies its block for each message.
+void BuildFeed(Scene& scene, const ui::LayoutDocument& feed) {
+    ui::BuiltLayout built = BuildGameLayout(scene, feed, Components());
+    GameObject* block = built.Find("Canvas/MessageFeed/MessageBlock");
+    if (!block) return;
+    block->parent()->AddConfigured<MessageArray>([&](MessageArray& m) { m.messageBlock = block; });
 }
 
 }  // namespace
@@ -40,6 +50,9 @@ TB_GAME_MODULE(feedback) {
     GameModule m{"feedback"};
     m.after = {"ocean"};
     m.load = [](ContentContext& c) {
+        auto hud = LoadGameLayout("ui/hud.json", Components(), {}, c.errors);
+        auto feed = LoadGameLayout("ui/feed.json", Components(), {}, c.errors);
+        if (hud && feed) c.content.Put(FeedbackLayouts{std::move(*hud), std::move(*feed)});
         // The cues name clips of the sound bank; without a sound system there is nothing to check them against.
         if (const auto* audio = c.systems.GetSystem<AudioSystem>())
             c.content.Put(SoundCues{c.errors.Load("feedback/sound_cues.json", [&] {
@@ -47,7 +60,8 @@ TB_GAME_MODULE(feedback) {
             })});
     };
     m.build = [](Scene& s, const Content& c) {
-        BuildHud(s);
+        const auto* layouts = c.Get<FeedbackLayouts>();
+        if (layouts) BuildGameLayout(s, layouts->hud, Components());
         if (s.GetSystem<AudioSystem>()) {
             const auto* cues = c.Get<SoundCues>();
             s.CreateObject("Audios")->AddConfigured<AudiosManager>([&](AudiosManager& a) {
@@ -55,12 +69,7 @@ TB_GAME_MODULE(feedback) {
             });
         }
         if (GameObject* cam = s.FindWithTag("MainCamera")) cam->AddComponent<CameraShake>();
-        BuildFeed(s);
-    };
-    m.reset = [] {
-        AudiosManager::ResetStatics();
-        CameraShake::ResetStatics();
-        MessageArray::ResetStatics();
+        if (layouts) BuildFeed(s, layouts->feed);
     };
     m.commands = [](ScriptCommands& cmds) {
         cmds.Add("dump feed", "dump feed", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,

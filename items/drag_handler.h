@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/class_wide.h"
 #include "core/component.h"
 #include "core/ref.h"
 #include "platform/ui.h"
@@ -24,11 +25,11 @@ public:
     Ref<Inventory> inventoryManager;
 
     // One drag at a time for the whole game.
-    static inline Ref<DragHandler> draggedItem;
-    static inline Ref<GameObject> icon;
-    static inline Ref<Slot> sourceCell;
-    static inline UiEvent<DragHandler*> OnItemDragStartEvent;
-    static inline UiEvent<DragHandler*> OnItemDragEndEvent;
+    static inline ClassWide<Ref<DragHandler>> draggedItem;
+    static inline ClassWide<Ref<GameObject>> icon;
+    static inline ClassWide<Ref<Slot>> sourceCell;
+    static inline ClassWide<UiEvent<DragHandler*>> OnItemDragStartEvent;
+    static inline ClassWide<UiEvent<DragHandler*>> OnItemDragEndEvent;
     static void ResetStatics();
 
     /// Shows the counter, or deletes it and removes the item from the slots when it is 0 or less.

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "core/class_wide.h"
 #include "core/component.h"
 #include "core/ref.h"
 
@@ -51,7 +52,7 @@ public:
     /// The camera whose forward the bottle and the rod look along.
     Ref<GameObject> cam;
     /// Building mode (the structure pieces' action); the placement itself comes with building.
-    static inline bool isBuilding = false;
+    static inline ClassWide<bool> isBuilding{false};
 
     /// Uses the item in hotbar position `slotID`.
     void ItemPanelSelect(int slotID);

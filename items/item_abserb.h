@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/class_wide.h"
 #include "core/component.h"
 #include "core/ref.h"
 
@@ -26,9 +27,9 @@ public:
     Ref<GameObject> currButtonTrigered;
 
     /// Pickups happen only while set (the hands clear it while busy).
-    static inline bool canAbserb = true;
+    static inline ClassWide<bool> canAbserb{true};
     /// Barrels gathered in the current series.
-    static inline int barrelCount = 0;
+    static inline ClassWide<int> barrelCount{0};
     int palmCount = 0;
     static void ResetStatics() {
         canAbserb = true;

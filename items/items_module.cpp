@@ -18,81 +18,81 @@
 #include "platform/animation.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
-#include "quests/ui_labels.h"
+#include "quests/game_layouts.h"
 
 namespace tb {
 namespace {
 
-constexpr int kHotbarSize = 8;
-constexpr int kGridColumns = 6;
-constexpr int kGridRows = 4;
+// The hotbar's slots, the inventory window and its button; the barrel offer, made in the link step.
+struct ItemLayouts {
+    ui::LayoutDocument inventory, barrel;
+};
 
-Slot* MakeSlot(GameObject* parent, const std::string& name, Sprite rounded) {
-    Image* img = ui::CreateImage(parent, name, Color{1, 1, 1, 0.35f}, rounded);
-    img->GetComponent<RectTransform>()->SetSizeDelta({84, 84});
-    auto* s = img->gameObject().AddComponent<Slot>();
-    s->empty = Color{0.75f, 0.85f, 0.95f, 0.22f};
-    s->full = Color{0.95f, 0.97f, 1.0f, 0.55f};
-    return s;
+ui::LayoutComponents Components() {
+    ui::LayoutComponents c;
+    // A slot's colours when empty and full.
+    c.Add("Slot", [](ui::ComponentParams& p) -> ui::ComponentAdder {
+        std::optional<Color> empty, full;
+        if (p.Has("empty")) empty = p.ColorValue("empty", {});
+        if (p.Has("full")) full = p.ColorValue("full", {});
+        return [=](GameObject& o) {
+            auto* s = o.AddComponent<Slot>();
+            if (empty) s->empty = *empty;
+            if (full) s->full = *full;
+        };
+    });
+    // The bin; its lid lifts while an item hovers over it.
+    c.Add("Trash", [](ui::ComponentParams&) -> ui::ComponentAdder {
+        return [](GameObject& o) {
+            auto* lid = o.AddConfigured<Animator>([](Animator& a) {
+                a.motions.push_back({"State", LoadAnimationClip("bin", "LidTilt"), {}});
+            });
+            o.AddConfigured<Trash>([&](Trash& t) { t.trashAnimator = lid; });
+        };
+    });
+    return c;
 }
 
-const IconDesc kCloseIcon{IconDesc::Shape::Circle, Color::White(), Color{0.25f, 0.3f, 0.36f, 1}, "X"};
+// What the inventory's buttons do (the inventory is still inactive while they are made).
+ui::LayoutActions InventoryActions(Inventory* inventory) {
+    ui::LayoutActions a;
+    a.AddIndexed("ItemPanelSelect", [inventory](int i) { inventory->ItemPanelSelect(i); });
+    a.Add("OpenInventory", [inventory] { inventory->OpenInventory(); });
+    a.Add("CloseInventory", [inventory] { inventory->CloseInventory(); });
+    return a;
+}
+
+// The barrel offer: keep the mix, or watch a video for double.
+ui::LayoutActions BarrelActions(ItemAbserb* absorb) {
+    ui::LayoutActions a;
+    a.Add("DropBarrel", [absorb] { absorb->DropBarrel(); });
+    a.Add("ShowVideoAd", [absorb] { absorb->ShowVideoAd(); });
+    return a;
+}
 
 // Hotbar positions, the inventory window and the (still inactive) GameController with its inventory; the
 // building module adds the crafting window and the crafting component before everything comes to life.
-void BuildInventory(Scene& scene, const ItemCatalogue& catalogue) {
+void BuildInventory(Scene& scene, const ItemCatalogue& catalogue, const ui::LayoutDocument& layout) {
     auto* ui = scene.GetSystem<UiSystem>();
-    Sprite rounded = ui ? ui->RoundedSprite() : Sprite{};
     GameObject* hotbar = scene.Find("Canvas/Hotbar");
-    GameObject* panels = scene.Find("Canvas/Panels");
     GameObject* buttons = scene.Find("Canvas/ButtonsPanel");
-    if (!hotbar || !panels || !buttons) return;
+    if (!hotbar || !buttons || !scene.Find("Canvas/Panels")) return;
 
     auto templates = BuildItemTemplates(scene, catalogue, ui);
     for (const auto& item : catalogue.items()) PrefsStore::RememberKeyName(item.name);  // dumps show names
-    for (int i = 0; i < kHotbarSize; ++i) MakeSlot(hotbar, "Slot " + std::to_string(i), rounded);
-
-    // The inventory window: a grid of slots, the bin and a close button.
-    Image* window = ui::CreateImage(panels, "InventoryPanel", Color{0.06f, 0.1f, 0.15f, 0.88f}, rounded);
-    const Vec2 gridSize{kGridColumns * 96.0f - 12, kGridRows * 96.0f - 12};
-    // Place() pins an object by the corner (or edge) it is anchored to.
-    ui::Rect(window->gameObject()).Place({0.5f, 0.55f}, {0, 0}, {gridSize.x + 48, gridSize.y + 160});
-    GameObject* inv = &window->gameObject();
-    Text* title = LocalizedLabel(inv, "Title", "Inventory", 34, TextAnchor::MiddleCenter);
-    ui::Rect(title->gameObject()).Place({0.5f, 1}, {0, -14}, {400, 50});
-    GameObject* grid = ui::CreateObject(scene, "InventoryGrid", inv);
-    ui::Rect(*grid).Place({0.5f, 1}, {0, -76}, gridSize);
-    auto* gl = grid->AddComponent<GridLayout>();
-    gl->cellSize = {84, 84};
-    gl->spacing = {12, 12};
-    gl->columns = kGridColumns;
-    for (int i = 0; i < kGridColumns * kGridRows; ++i) MakeSlot(grid, "Cell " + std::to_string(i), rounded);
-    IconDesc binIcon{IconDesc::Shape::Rounded, Color{1, 0.92f, 0.9f, 1}, Color{0.62f, 0.16f, 0.14f, 1}, "Bin"};
-    Button* bin = IconButton(scene, inv, "Trash", binIcon);
-    ui::Rect(bin->gameObject()).Place({1, 0}, {-24, 12}, {64, 64});
-    // Its lid lifts while an item hovers over it.
-    Image* lid = ui::CreateImage(&bin->gameObject(), "Lid", Color{0.5f, 0.12f, 0.1f, 1}, rounded);
-    ui::Rect(lid->gameObject()).Place({0.5f, 0.5f}, {0, 26}, {70, 12});
-    lid->raycastTarget = false;
-    auto* lidAnimator = bin->gameObject().AddConfigured<Animator>([](Animator& a) {
-        a.motions.push_back({"State", LoadAnimationClip("bin", "LidTilt"), {}});
-    });
-    bin->gameObject().AddConfigured<Trash>([&](Trash& t) { t.trashAnimator = lidAnimator; });
-    Button* close = IconButton(scene, inv, "CloseInventory", kCloseIcon);
-    ui::Rect(close->gameObject()).Place({1, 1}, {-14, -14}, {56, 56});
-    inv->SetActive(false);
+    ui::BuiltLayout built = BuildGameLayout(scene, layout, Components());
 
     // The object named "GameController" carries the inventory and the crafting component.
     GameObject* gc = scene.CreateObject("GameController", nullptr, false);
     gc->SetTag("GameController");
     auto* inventory = gc->AddComponent<Inventory>();
     inventory->itemPanel = hotbar;
-    inventory->slotsPanel = grid;
-    inventory->inventoryPanel = inv;
+    inventory->slotsPanel = built.Find("Canvas/Panels/InventoryPanel/InventoryGrid");
+    inventory->inventoryPanel = built.Find("Canvas/Panels/InventoryPanel");
     inventory->buttonsPanel = buttons;
     inventory->statsPanel = scene.Find("Canvas/StatsPanel");
     inventory->itemTemplates = templates;
-    close->onClick.AddListener([inventory] { inventory->CloseInventory(); });
+    BindGameLayout(built, InventoryActions(inventory));
 }
 
 Inventory* FindInventory(Scene& scene) {
@@ -102,22 +102,11 @@ Inventory* FindInventory(Scene& scene) {
 }
 
 // The pickup trigger on the player's second child, and the double-barrel offer.
-void BuildPickup(Scene& scene, GameObject* craftsWindow) {
-    auto* ui = scene.GetSystem<UiSystem>();
-    Sprite rounded = ui ? ui->RoundedSprite() : Sprite{};
+void BuildPickup(Scene& scene, GameObject* craftsWindow, const ui::LayoutDocument& layout) {
     GameObject* player = scene.FindWithTag("Player");
-    GameObject* panels = scene.Find("Canvas/Panels");
-    if (!player || !panels) return;
-    Image* offer = ui::CreateImage(panels, "BarrelPanel", Color{0.06f, 0.1f, 0.15f, 0.9f}, rounded);
-    ui::Rect(offer->gameObject()).Place({0.5f, 0.5f}, {0, 0}, {520, 220});
-    GameObject* op = &offer->gameObject();
-    Button* no = CaptionButton(op, "BarrelNo", "No", Color{0.45f, 0.3f, 0.3f, 1}, rounded);
-    ui::Rect(no->gameObject()).Place({0, 0}, {40, 30}, {200, 80});
-    Button* yes = CaptionButton(op, "BarrelYes", "Yes", Color{0.2f, 0.55f, 0.3f, 1}, rounded);
-    ui::Rect(yes->gameObject()).Place({1, 0}, {-40, 30}, {200, 80});
-    Text* hint = LocalizedLabel(op, "Hint", "Barrel", 26, TextAnchor::MiddleCenter);
-    ui::Rect(hint->gameObject()).Place({0.5f, 1}, {0, -20}, {480, 80});
-    op->SetActive(false);
+    if (!player || !scene.Find("Canvas/Panels")) return;
+    ui::BuiltLayout built = BuildGameLayout(scene, layout, Components());
+    GameObject* offer = built.Find("Canvas/Panels/BarrelPanel");
 
     GameObject* pickup = scene.CreateObject("Pickup", player, false);
     pickup->SetSiblingIndex(1);
@@ -125,36 +114,24 @@ void BuildPickup(Scene& scene, GameObject* craftsWindow) {
     auto* trigger = pickup->AddComponent<SphereCollider>(1.1f);
     trigger->SetTrigger(true);
     auto* absorb = pickup->AddConfigured<ItemAbserb>([&](ItemAbserb& a) {
-        a.barrelPanel = op;
+        a.barrelPanel = offer;
         a.craftsPanel = craftsWindow;
     });
     pickup->SetActive(true);
-    no->onClick.AddListener([absorb] { absorb->DropBarrel(); });
-    yes->onClick.AddListener([absorb] { absorb->ShowVideoAd(); });
+    BindGameLayout(built, BarrelActions(absorb));
 }
 
 // Everything the other modules hung on the GameController is there now: it comes to life.
-void LinkInventory(Scene& scene) {
+void LinkInventory(Scene& scene, const ItemLayouts& layouts) {
     Inventory* inventory = FindInventory(scene);
     if (!inventory) return;
     GameObject* hotbar = inventory->itemPanel.get();
-    GameObject* buttons = inventory->buttonsPanel.get();
     inventory->gameObject().SetActive(true);
-    // Tapping a hotbar position uses its item.
-    for (int i = 0; hotbar && i < hotbar->childCount(); ++i) {
-        auto* b = hotbar->GetChild(i)->AddComponent<Button>();
-        b->onClick.AddListener([inventory, i] { inventory->ItemPanelSelect(i); });
-    }
     // The hammer sits at position 0 from the start.
     if (hotbar && inventory->itemTemplates.size() > 1 && inventory->itemTemplates[1])
         scene.Instantiate(*inventory->itemTemplates[1].get(), hotbar->GetChild(0), false);
     inventory->gameObject().AddConfigured<DesktopControls>([&](DesktopControls& d) { d.inventory = inventory; });
-    if (buttons) {
-        IconDesc bagIcon{IconDesc::Shape::Rounded, Color{1.0f, 0.95f, 0.85f, 1}, Color{0.45f, 0.3f, 0.16f, 1}, "Inv"};
-        Button* openInv = IconButton(scene, buttons, "InventoryButton", bagIcon);
-        openInv->onClick.AddListener([inventory] { inventory->OpenInventory(); });
-    }
-    BuildPickup(scene, inventory->craftsPanel.get());
+    BuildPickup(scene, inventory->craftsPanel.get(), layouts.barrel);
 }
 
 void DumpSlots(std::ostream& out, const char* what, const std::vector<Slot*>& slots) {
@@ -176,15 +153,17 @@ TB_GAME_MODULE(items) {
     m.load = [](ContentContext& c) {
         if (auto cat = c.errors.Load("items/items.json", [] { return std::optional(ItemCatalogue::LoadDefault()); }))
             c.content.Put(std::move(*cat));
+        auto inventory = LoadGameLayout("ui/inventory.json", Components(), InventoryActions(nullptr), c.errors);
+        auto barrel = LoadGameLayout("ui/barrel.json", Components(), BarrelActions(nullptr), c.errors);
+        if (inventory && barrel) c.content.Put(ItemLayouts{std::move(*inventory), std::move(*barrel)});
     };
     m.build = [](Scene& s, const Content& c) {
-        if (const auto* catalogue = c.Get<ItemCatalogue>()) BuildInventory(s, *catalogue);
+        const auto* catalogue = c.Get<ItemCatalogue>();
+        const auto* layouts = c.Get<ItemLayouts>();
+        if (catalogue && layouts) BuildInventory(s, *catalogue, layouts->inventory);
     };
-    m.link = [](Scene& s, const Content&) { LinkInventory(s); };
-    m.reset = [] {
-        DragHandler::ResetStatics();
-        ItemAbserb::ResetStatics();
-        Inventory::isBuilding = false;
+    m.link = [](Scene& s, const Content& c) {
+        if (const auto* layouts = c.Get<ItemLayouts>()) LinkInventory(s, *layouts);
     };
     m.commands = [](ScriptCommands& cmds) {
         cmds.Add("dump items", "dump items", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/class_wide.h"
 #include "core/component.h"
 #include "core/ref.h"
 
@@ -14,7 +15,7 @@ class MessageArray : public Component {
     TB_COMPONENT(MessageArray)
 public:
     /// The feed. Shown entries are blanked rather than removed.
-    static inline std::vector<std::string> message;
+    static inline ClassWide<std::vector<std::string>> message;
     /// Appends a text to the feed (the usual way to tell the player something).
     static void Post(std::string text) { message.push_back(std::move(text)); }
 

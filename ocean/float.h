@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "core/class_wide.h"
 #include "core/component.h"
 #include "core/math.h"
 #include "core/ref.h"
@@ -26,7 +27,7 @@ public:
 
     /// Pull-in speed of a landed hook (units per second) while automatic hooking is off. The hook button sets
     /// it to 7 while held and to 0 on release; one value for the whole game.
-    static inline int hookSpeed = 0;
+    static inline ClassWide<int> hookSpeed{0};
     /// Resets the class-wide fields (on every scene load).
     static void ResetStatics() { hookSpeed = 0; }
 

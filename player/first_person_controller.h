@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/class_wide.h"
 #include "core/component.h"
 #include "core/ref.h"
 #include "platform/audio.h"
@@ -26,7 +27,7 @@ class FirstPersonController : public Component, public ControllerColliderHitRece
     TB_COMPONENT(FirstPersonController)
 public:
     /// Set while the player is inside an island's zone (by the island's zone), false before the first frame.
-    static inline bool isIsland = false;
+    static inline ClassWide<bool> isIsland{false};
     static void ResetStatics() { isIsland = false; }
 
     /// Where a first start (or a lost one, saved below y = -3) puts the player.

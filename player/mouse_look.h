@@ -2,6 +2,7 @@
 // Touch-pad (and mouse) look: the player's body turns about the vertical axis, the camera pitches about its own
 // horizontal axis, the pitch held between MinimumX and MaximumX.
 
+#include "core/class_wide.h"
 #include "core/math.h"
 
 namespace tb {
@@ -10,7 +11,7 @@ class Transform;
 
 struct MouseLook {
     /// Scales the look input (the settings slider's 0..1 value); 15 degrees per unit of input at 1.
-    static inline float Sensitivity = 1.0f;
+    static inline ClassWide<float> Sensitivity{1.0f};
     static void ResetStatics() { Sensitivity = 1.0f; }
 
     bool clampVerticalRotation = true;

@@ -100,6 +100,7 @@ TB_GAME_MODULE(player) {
             c.content.Put(std::move(*t));
         if (auto v = c.errors.Load("player/vitals.json", [] { return std::optional(LoadVitalsTuning()); }))
             c.content.Put(std::move(*v));
+        if (auto l = LoadVitalsLayout(c.errors)) c.content.Put(std::move(*l));
     };
     m.build = [](Scene& s, const Content& c) {
         if (const auto* t = c.Get<MovementTuning>()) BuildPlayerMovement(s, *t);
@@ -107,12 +108,7 @@ TB_GAME_MODULE(player) {
     // The vitals find the inventory when they wake, so they come once the GameController is alive.
     m.link = [](Scene& s, const Content& c) {
         const auto* v = c.Get<VitalsTuning>();
-        BuildVitals(s, v ? *v : VitalsTuning{});
-    };
-    m.reset = [] {
-        MouseLook::ResetStatics();
-        FirstPersonController::ResetStatics();
-        PlayerStats::ResetStatics();
+        if (const auto* l = c.Get<VitalsLayout>()) BuildVitals(s, v ? *v : VitalsTuning{}, *l);
     };
     m.commands = AddCommands;
     return m;

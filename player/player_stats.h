@@ -4,6 +4,7 @@
 // reaches zero. From the game-over panel the player respawns for a video (keeping half of the basic
 // resources), starts a new game, or reloads. Other components change the vitals by writing them directly.
 
+#include "core/class_wide.h"
 #include "core/component.h"
 #include "core/ref.h"
 #include "core/routine.h"
@@ -30,7 +31,7 @@ public:
     /// Set when a game-over choice that must leave the store as it stands (a new game, a plain reload) reloads
     /// the scene, until the next player wakes: the unload writes nothing, so a new game keeps nothing but what it
     /// chose to keep and a reload finds the state last saved alive.
-    static inline bool leavingGame = false;
+    static inline ClassWide<bool> leavingGame{false};
     static void ResetStatics() { leavingGame = false; }
     /// Whether state that belongs to the running game may be written now: not while the game is being left, and
     /// not after death unless `evenIfDead`.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/class_wide.h"
 #include "core/component.h"
 #include "core/ref.h"
 
@@ -24,9 +25,9 @@ class DialogueManager : public Component {
     TB_COMPONENT(DialogueManager)
 public:
     /// The process-wide instance: the first DialogueManager created in the scene.
-    static inline Ref<DialogueManager> instance;
+    static inline ClassWide<Ref<DialogueManager>> instance;
     /// Called when the quest moves on to 7 or 23 (the barrel count restarts); set by the pickup trigger.
-    static inline std::function<void()> onBarrelCountReset;
+    static inline ClassWide<std::function<void()>> onBarrelCountReset;
 
     std::vector<Quest> questsList;
     /// Marker shown whenever the progress changes and hidden when a quest is claimed (may be null).

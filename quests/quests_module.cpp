@@ -11,6 +11,7 @@
 #include "platform/system.h"
 #include "platform/ui.h"
 #include "quests/dialogue_manager.h"
+#include "quests/game_layouts.h"
 #include "quests/language_menu.h"
 #include "quests/localization.h"
 #include "quests/quest_list.h"
@@ -22,6 +23,17 @@ struct QuestChain {
     std::vector<Quest> quests;
 };
 
+// The quest marker, and the language button made in the link step.
+struct QuestLayouts {
+    ui::LayoutDocument marker, language;
+};
+
+ui::LayoutActions LanguageActions(LanguageMenu* menu) {
+    ui::LayoutActions a;
+    a.Add("ChangeLanguage", [menu] { menu->ChangeLanguage(); });
+    return a;
+}
+
 // The table itself is read lazily by Localization; here the asset is only checked, so that a damaged one stops
 // the start with the others instead of showing keys in place of texts.
 bool CheckLocalizationAsset(const std::string& path, ContentErrors& errors) {
@@ -31,26 +43,13 @@ bool CheckLocalizationAsset(const std::string& path, ContentErrors& errors) {
         errors.Add("localization/Localization.xml", "offset " + std::to_string(r.offset), r.description());
         return false;
     }
-    // Well-formed but nested too deep for the text walk.
-    if (auto text = files::ReadFile(path))
-        if (std::string fault = Localization::CheckAsset(*text); !fault.empty()) {
-            errors.Add("localization/Localization.xml", "", fault);
-            return false;
-        }
     return true;
 }
 
-void BuildQuests(Scene& scene, const QuestChain* chain) {
-    auto* ui = scene.GetSystem<UiSystem>();
+void BuildQuests(Scene& scene, const QuestChain* chain, const QuestLayouts* layouts) {
     scene.CreateObject("Localization")->AddComponent<Localization>();
-    GameObject* canvas = scene.Find("Canvas");
     GameObject* marker = nullptr;
-    if (canvas) {
-        marker = &ui::CreateImage(canvas, "QuestMarker", Color{1.0f, 0.85f, 0.2f, 1.0f}, ui ? ui->CircleSprite() : Sprite{})
-                      ->gameObject();
-        ui::Rect(*marker).Place({1, 1}, {-40, -40}, {22, 22});
-        marker->SetActive(false);
-    }
+    if (layouts) marker = BuildGameLayout(scene, layouts->marker, {}).Find("Canvas/QuestMarker");
     scene.CreateObject("DialogueManager")->AddConfigured<DialogueManager>([&](DialogueManager& d) {
         if (chain) d.questsList = chain->quests;
         d.identif = marker;
@@ -58,18 +57,18 @@ void BuildQuests(Scene& scene, const QuestChain* chain) {
 }
 
 // The flag button cycles the language; it sits over everything else in the top-right corner.
-void BuildLanguageButton(Scene& scene) {
+void BuildLanguageButton(Scene& scene, const ui::LayoutDocument& language) {
     auto* ui = scene.GetSystem<UiSystem>();
+    ui::BuiltLayout built = BuildGameLayout(scene, language, {});
     GameObject* canvas = scene.Find("Canvas");
-    if (!canvas) return;
-    Button* flag = ui::CreateButton(canvas, "LanguageButton", "", ui ? ui->Flag("EN") : Sprite{});
-    ui::Rect(flag->gameObject()).Place({1, 1}, {-100, -34}, {72, 48});
+    GameObject* flag = built.Find("Canvas/LanguageButton");
+    if (!canvas || !flag) return;
     auto* menu = canvas->AddConfigured<LanguageMenu>([&](LanguageMenu& m) {
-        m.langButton = flag;
+        m.langButton = flag->GetComponent<Button>();
         for (const auto& code : Localization::Codes()) m.flags.push_back(ui ? ui->Flag(code) : Sprite{});
         m.systemLanguage = sys::DeviceLocale();
     });
-    flag->onClick.AddListener([menu] { menu->ChangeLanguage(); });
+    BindGameLayout(built, LanguageActions(menu));
 }
 
 }  // namespace
@@ -84,10 +83,14 @@ TB_GAME_MODULE(quests) {
                 return std::optional(QuestChain{LoadQuestList(files::AssetPath("quests/quests.json"))});
             }))
             c.content.Put(std::move(*q));
+        auto marker = LoadGameLayout("ui/quests.json", {}, {}, c.errors);
+        auto language = LoadGameLayout("ui/language.json", {}, LanguageActions(nullptr), c.errors);
+        if (marker && language) c.content.Put(QuestLayouts{std::move(*marker), std::move(*language)});
     };
-    m.build = [](Scene& s, const Content& c) { BuildQuests(s, c.Get<QuestChain>()); };
-    m.link = [](Scene& s, const Content&) { BuildLanguageButton(s); };
-    m.reset = [] { DialogueManager::ResetStatics(); };
+    m.build = [](Scene& s, const Content& c) { BuildQuests(s, c.Get<QuestChain>(), c.Get<QuestLayouts>()); };
+    m.link = [](Scene& s, const Content& c) {
+        if (const auto* layouts = c.Get<QuestLayouts>()) BuildLanguageButton(s, layouts->language);
+    };
     m.commands = [](ScriptCommands& cmds) {
         cmds.Add("language", "language CODE", [](Scene&, const std::vector<std::string>& args, std::ostream&,
                                                  std::string& error) {

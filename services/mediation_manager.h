@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "core/class_wide.h"
 #include "core/component.h"
 #include "core/ref.h"
 
@@ -20,7 +21,7 @@ class MediationManager : public Component {
     TB_COMPONENT(MediationManager)
 public:
     /// The first manager created while none is alive.
-    static inline Ref<MediationManager> instance;
+    static inline ClassWide<Ref<MediationManager>> instance;
     static void ResetStatics() { instance = nullptr; }
 
     /// The advertising service's application key (from the configuration).

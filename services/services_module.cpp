@@ -29,7 +29,6 @@ TB_GAME_MODULE(services) {
     m.link = [](Scene& s, const Content&) {
         if (auto* ads = s.GetSystem<ads::RewardedVideoService>()) ads::AttachRewardedPanel(s, *ads);
     };
-    m.reset = [] { MediationManager::ResetStatics(); };
     m.commands = [](ScriptCommands& cmds) {
         cmds.Add("ads", "ads available on|off, or ads show",
                  [](Scene& scene, const std::vector<std::string>& args, std::ostream&, std::string& error) {

@@ -20,7 +20,11 @@
 #include "game/app.h"
 #include "game/scene_assembly.h"
 #include "game/systems.h"
+#include "creatures/shark_ai.h"
 #include "items/inventory.h"
+#include "items/item_abserb.h"
+#include "items/message_array.h"
+#include "ocean/float.h"
 #include "items/slot.h"
 #include "platform/settings_store.h"
 #include "tests/support/test_prefs.h"
@@ -199,9 +203,17 @@ TEST_F(SceneZero, crafting_counts_every_hotbar_position_but_the_hammers_as_room)
 
 TEST_F(SceneZero, a_reload_starts_class_wide_state_afresh) {
     Inventory::isBuilding = true;
+    SharkAI::isAttackPlayer = true;
+    Float::hookSpeed = 7;
+    ItemAbserb::barrelCount = 2;
+    MessageArray::Post("left over");
     scene.LoadScene(0);
     scene.Frame(1 / 30.0f);
     EXPECT_FALSE(Inventory::isBuilding);
+    EXPECT_FALSE(SharkAI::isAttackPlayer);
+    EXPECT_EQ(Float::hookSpeed, 0);
+    EXPECT_EQ(ItemAbserb::barrelCount, 0);
+    for (const auto& m : MessageArray::message) EXPECT_NE(m, "left over");
     EXPECT_TRUE(inventory());
 }
 
