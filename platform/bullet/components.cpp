@@ -30,10 +30,12 @@ void Collider::OnEnable() {
 
 void Collider::OnDisable() {
     if (auto* w = world_.get()) w->RemoveCollider(*this);
+    world_.set(nullptr);  // out of the world: the world may go before this comes back
 }
 
 void Collider::OnDestroy() {
     if (auto* w = world_.get()) w->RemoveCollider(*this);
+    world_.set(nullptr);  // out of the world: the world may go before this comes back
 }
 
 void Collider::ShapeChanged() {
@@ -174,10 +176,12 @@ void Rigidbody::OnEnable() {
 
 void Rigidbody::OnDisable() {
     if (auto* w = world_.get()) w->RemoveBody(*this);
+    world_.set(nullptr);  // out of the world: the world may go before this comes back
 }
 
 void Rigidbody::OnDestroy() {
     if (auto* w = world_.get()) w->RemoveBody(*this);
+    world_.set(nullptr);  // out of the world: the world may go before this comes back
 }
 
 void Rigidbody::Changed() {
