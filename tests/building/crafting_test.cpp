@@ -239,7 +239,9 @@ TEST_F(CraftingTest, the_hook_button_makes_a_free_hook_once_and_gives_a_lost_one
         PrefsStore::DeleteAll();
         Build(6, c.grid);  // the kit fills the hotbar
         if (c.hookBefore > 0) PrefsStore::SetInt("Hook", c.hookBefore);
-        if (c.objectBefore) ASSERT_TRUE(inventory->AddNewItemInInventory(0, 1));
+        if (c.objectBefore) {
+            ASSERT_TRUE(inventory->AddNewItemInInventory(0, 1));
+        }
         MessageArray::message.clear();
         Sounds();
         crafting->HookCraft();

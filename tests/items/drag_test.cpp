@@ -110,7 +110,9 @@ TEST_F(DragTest, each_cell_type_gives_takes_or_copies_as_its_kind_says) {
             }
         // No item object is left lying outside a slot.
         for (auto* d : scene().FindObjectsOfType<DragHandler>())
-            if (!d->gameObject().destroyed()) EXPECT_NE(d->gameObject().GetComponentInParent<Slot>(), nullptr);
+            if (!d->gameObject().destroyed()) {
+                EXPECT_NE(d->gameObject().GetComponentInParent<Slot>(), nullptr);
+            }
         EXPECT_EQ(PrefsStore::GetInt("Wood"), 20);
         scene().Destroy(&from->gameObject());
         scene().Destroy(&to->gameObject());

@@ -546,7 +546,9 @@ TEST_F(SkyTest, the_sun_shines_from_0_24_to_0_76_and_the_moon_up_to_0_26_and_fro
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t);
         At(HourOf(c.t));
-        if (c.bound) ASSERT_EQ(light->currentTime(), c.t);
+        if (c.bound) {
+            ASSERT_EQ(light->currentTime(), c.t);
+        }
         EXPECT_EQ(SunLight()->enabled(), c.sun);
         EXPECT_EQ(MoonLight()->enabled(), c.moon);
     }
