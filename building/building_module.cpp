@@ -12,7 +12,7 @@
 #include "items/slot.h"
 #include "platform/files.h"
 #include "platform/ui.h"
-#include "quests/ui_labels.h"
+#include "quests/game_layouts.h"
 
 namespace tb {
 namespace {
@@ -21,33 +21,26 @@ struct Recipes {
     std::vector<CraftItem> list;
 };
 
-void BuildCrafting(Scene& scene, const ItemCatalogue& catalogue, const Recipes& recipes) {
-    auto* ui = scene.GetSystem<UiSystem>();
-    Sprite rounded = ui ? ui->RoundedSprite() : Sprite{};
-    GameObject* panels = scene.Find("Canvas/Panels");
+struct CraftingLayout {
+    ui::LayoutDocument window;
+};
+
+void BuildCrafting(Scene& scene, const ItemCatalogue& catalogue, const Recipes& recipes, const ui::LayoutDocument& layout) {
     Inventory* inventory = nullptr;
     for (Inventory* inv : scene.FindObjectsOfType<Inventory>(true))
         if (inv->gameObject().name() == "GameController") inventory = inv;
-    if (!panels || !inventory) return;
+    if (!scene.Find("Canvas/Panels") || !inventory) return;
 
     // The window: the hammer opens it, the cross closes it.
-    Image* crafts = ui::CreateImage(panels, "CraftsPanel", Color{0.06f, 0.1f, 0.15f, 0.88f}, rounded);
-    ui::Rect(crafts->gameObject()).Place({0.5f, 0.55f}, {0, 0}, {860, 540});
-    Text* craftsTitle = LocalizedLabel(&crafts->gameObject(), "Title", "Crafts", 34, TextAnchor::MiddleCenter);
-    ui::Rect(craftsTitle->gameObject()).Place({0.5f, 1}, {0, -14}, {400, 50});
-    IconDesc closeIcon{IconDesc::Shape::Circle, Color::White(), Color{0.25f, 0.3f, 0.36f, 1}, "X"};
-    Button* closeCrafts = IconButton(scene, &crafts->gameObject(), "CloseCrafts", closeIcon);
-    ui::Rect(closeCrafts->gameObject()).Place({1, 1}, {-14, -14}, {56, 56});
-    crafts->gameObject().SetActive(false);
-
+    ui::BuiltLayout window = BuildGameLayout(scene, layout, CraftingWindowComponents());
     auto* crafting = inventory->gameObject().AddComponent<Crafting>();
     // A crafted item may land on any hotbar position but the hammer's, or in the grid, as a pickup may.
     std::vector<Slot*> hotbar = inventory->HotbarSlots();
     for (size_t i = 1; i < hotbar.size(); ++i) crafting->slots.emplace_back(hotbar[i]);
     for (Slot* s : inventory->GridSlots()) crafting->slots.emplace_back(s);
-    BuildCraftingWindow(scene, catalogue, recipes.list, &crafts->gameObject(), *crafting);
-    inventory->craftsPanel = &crafts->gameObject();
-    closeCrafts->onClick.AddListener([inventory] { inventory->CloseCrafts(); });
+    SetUpCraftingWindow(window, catalogue, recipes.list, *crafting, scene.GetSystem<UiSystem>());
+    inventory->craftsPanel = window.Find("Canvas/Panels/CraftsPanel");
+    BindGameLayout(window, CraftingWindowActions(inventory, crafting, &window));
 }
 
 }  // namespace
@@ -61,11 +54,15 @@ TB_GAME_MODULE(building) {
                 return std::optional(Recipes{Crafting::LoadRecipes(files::AssetPath("building/recipes.json"))});
             }))
             c.content.Put(std::move(*r));
+        if (auto window = LoadGameLayout("ui/crafting.json", CraftingWindowComponents(),
+                                         CraftingWindowActions(nullptr, nullptr, nullptr), c.errors))
+            c.content.Put(CraftingLayout{std::move(*window)});
     };
     m.build = [](Scene& s, const Content& c) {
         const auto* catalogue = c.Get<ItemCatalogue>();
         const auto* recipes = c.Get<Recipes>();
-        if (catalogue && recipes) BuildCrafting(s, *catalogue, *recipes);
+        const auto* layout = c.Get<CraftingLayout>();
+        if (catalogue && recipes && layout) BuildCrafting(s, *catalogue, *recipes, layout->window);
     };
     return m;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The HUD frame: the interface canvas and the empty areas that the game's panels fill.
+// The HUD frame: the interface canvas and the empty areas that the game's panels fill, authored in
+// assets/ui/hud.json and built by the feedback module.
 //
 // Objects (names as found with Scene::Find or GameObject::FindChild from "Canvas"):
 //   "Canvas"        the root canvas, tag "UI", 1280x720 reference size, sortOrder 0
@@ -15,9 +16,9 @@
 
 namespace tb {
 class Scene;
-class GameObject;
 
-/// Builds the HUD frame in the scene (the scene must have a UiSystem for sprites; without one the frame is
-/// built with plain rectangles).
-void BuildHud(Scene& scene);
+/// Reads ui/hud.json and builds the frame alone, for previews and tests of the frame (the scene should have a
+/// UiSystem for sprites; without one the frame is made of plain rectangles). False, with the faults on stderr,
+/// when the file is damaged.
+bool BuildHud(Scene& scene);
 }  // namespace tb

@@ -8,7 +8,7 @@
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "player/player_stats.h"
-#include "quests/ui_labels.h"
+#include "quests/game_layouts.h"
 
 namespace tb {
 
@@ -39,69 +39,33 @@ VitalsTuning LoadVitalsTuning(const std::string& path) {
     return t;
 }
 
-void BuildVitals(Scene& scene, const VitalsTuning& tuning) {
-    auto* ui = scene.GetSystem<UiSystem>();
-    Sprite rounded = ui ? ui->RoundedSprite() : Sprite{};
-    GameObject* canvas = scene.Find("Canvas");
-    GameObject* panels = scene.Find("Canvas/Panels");
+namespace {
+
+// The game-over window's three ways on; the slider's moves reach the look at once.
+ui::LayoutActions VitalsActions(PlayerStats* stats) {
+    ui::LayoutActions a;
+    a.Add("Respawn", [stats] { stats->GameOver(1); });
+    a.Add("NewGame", [stats] { stats->GameOver(0); });
+    a.Add("Reload", [stats] { stats->GameOver(); });
+    return a;
+}
+
+}  // namespace
+
+std::optional<VitalsLayout> LoadVitalsLayout(ContentErrors& errors) {
+    auto doc = LoadGameLayout("ui/vitals.json", {}, VitalsActions(nullptr), errors);
+    if (!doc) return std::nullopt;
+    return VitalsLayout{std::move(*doc)};
+}
+
+void BuildVitals(Scene& scene, const VitalsTuning& tuning, const VitalsLayout& layout) {
     GameObject* player = scene.FindWithTag("Player");
-    if (!canvas || !panels || !player) return;
+    if (!scene.Find("Canvas/Panels") || !player) return;
 
-    GameObject* splat = ui::CreateObject(scene, "BloodSplat", canvas);
-    splat->SetTag("BloodSplat");
-    splat->SetSiblingIndex(0);  // under the HUD
-    ui::Rect(*splat).Stretch();
-    Image* overlay = ui::CreateImage(splat, "Overlay", Color{0.75f, 0.02f, 0.02f, 0.0f});
-    overlay->GetComponent<RectTransform>()->Stretch();
-    overlay->raycastTarget = false;
-
-    Image* over = ui::CreateImage(panels, "GameOverPanel", Color{0.05f, 0.02f, 0.03f, 0.9f}, rounded);
-    ui::Rect(over->gameObject()).Place({0.5f, 0.5f}, {0, 0}, {760, 480});
-    GameObject* go = &over->gameObject();
-    Text* title = LocalizedLabel(go, "Title", "DEATHDIALOG", 48, TextAnchor::MiddleCenter);
-    ui::Rect(title->gameObject()).Place({0.5f, 1}, {0, -20}, {700, 70});
-    struct Row {
-        const char* button;
-        const char* label;
-        const char* text;
-        Color color;
-    };
-    const Row rows[] = {{"RespawnButton", "DL1", "DI1", Color{0.2f, 0.55f, 0.3f, 1}},
-                        {"NewGameButton", "DL2", "DI2", Color{0.6f, 0.25f, 0.2f, 1}},
-                        {"ReloadButton", "DL3", "DI3", Color{0.25f, 0.35f, 0.55f, 1}}};
-    Button* buttons[3];
-    for (int i = 0; i < 3; ++i) {
-        float y = -120.0f - 125.0f * static_cast<float>(i);
-        buttons[i] = CaptionButton(go, rows[i].button, rows[i].label, rows[i].color, rounded);
-        ui::Rect(buttons[i]->gameObject()).Place({0, 1}, {30, y}, {220, 80});
-        Text* d = LocalizedLabel(go, std::string(rows[i].button) + "Text", rows[i].text, 24, TextAnchor::MiddleLeft);
-        ui::Rect(d->gameObject()).Place({0, 1}, {275, y}, {455, 80});
-    }
-    go->SetActive(false);
-
-    // The sensitivity slider sits under the inventory grid.
-    GameObject* inv = scene.Find("Canvas/Panels/InventoryPanel");
-    Slider* slider = nullptr;
-    if (inv) {
-        bool was = inv->activeSelf();
-        inv->SetActive(true);
-        Text* caption = LocalizedLabel(inv, "SensitivityLabel", "SensCamera", 22, TextAnchor::MiddleLeft);
-        ui::Rect(caption->gameObject()).Place({0, 0}, {24, 40}, {260, 36});
-        Image* track = ui::CreateImage(inv, "SensitivitySlider", Color{1, 1, 1, 0.25f}, rounded);
-        ui::Rect(track->gameObject()).Place({0, 0}, {290, 48}, {230, 20});
-        Image* fill = ui::CreateImage(&track->gameObject(), "Fill", Color{0.4f, 0.75f, 1.0f, 0.9f}, rounded);
-        fill->raycastTarget = false;
-        Image* handle = ui::CreateImage(&track->gameObject(), "Handle", Color::White(), rounded);
-        ui::Rect(handle->gameObject()).SetSizeDelta({22, 34});
-        handle->raycastTarget = false;
-        slider = track->gameObject().AddConfigured<Slider>([&](Slider& s) {
-            s.minValue = 0.05f;
-            s.maxValue = 1.0f;
-            s.fillRect = fill->GetComponent<RectTransform>();
-            s.handleRect = handle->GetComponent<RectTransform>();
-        });
-        inv->SetActive(was);
-    }
+    // The overlay goes under the HUD; the slider into the (hidden) inventory window.
+    ui::BuiltLayout built = BuildGameLayout(scene, layout.doc, {});
+    GameObject* sliderObject = built.Find("Canvas/Panels/InventoryPanel/SensitivitySlider");
+    Slider* slider = sliderObject ? sliderObject->GetComponent<Slider>() : nullptr;
 
     GameObject* bars = scene.Find("Canvas/StatsPanel");
     auto bar = [&](const char* name) -> Image* {
@@ -118,12 +82,10 @@ void BuildVitals(Scene& scene, const VitalsTuning& tuning) {
         ps.healthImage = bar("HealthBar");
         ps.hungryImage = bar("HungerBar");
         ps.thirstImage = bar("ThirstBar");
-        ps.goPanel = go;
+        ps.goPanel = built.Find("Canvas/Panels/GameOverPanel");
         ps.sensetiveSlider = slider;
     });
-    buttons[0]->onClick.AddListener([stats] { stats->GameOver(1); });
-    buttons[1]->onClick.AddListener([stats] { stats->GameOver(0); });
-    buttons[2]->onClick.AddListener([stats] { stats->GameOver(); });
+    BindGameLayout(built, VitalsActions(stats));
     if (slider) slider->onValueChanged.AddListener([stats](float) { stats->SensetiveChange(); });
 }
 

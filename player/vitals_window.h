@@ -2,10 +2,14 @@
 // The vitals on the player: the HUD's three bars, the red overlay that flashes when hurt, the game-over window
 // and the camera-sensitivity slider (in the inventory window until the game menu exists).
 
+#include <optional>
 #include <string>
+
+#include "platform/ui/layout.h"
 
 namespace tb {
 
+class ContentErrors;
 class Scene;
 
 /// The vitals' tuning as authored in assets/player/vitals.json.
@@ -19,8 +23,16 @@ struct VitalsTuning {
 VitalsTuning LoadVitalsTuning();
 VitalsTuning LoadVitalsTuning(const std::string& path);
 
-/// Puts PlayerStats on "Player" with its bars, overlay, game-over window and slider. Needs the HUD frame and the
-/// GameController alive.
-void BuildVitals(Scene& scene, const VitalsTuning& tuning);
+/// The overlay, the game-over window and the slider, as authored in assets/ui/vitals.json.
+struct VitalsLayout {
+    ui::LayoutDocument doc;
+};
+
+/// Reads and checks assets/ui/vitals.json; faults go to `errors`, named by file and node.
+std::optional<VitalsLayout> LoadVitalsLayout(ContentErrors& errors);
+
+/// Puts PlayerStats on "Player" with its bars, overlay, game-over window and slider. Needs the HUD frame, the
+/// inventory window and the GameController alive.
+void BuildVitals(Scene& scene, const VitalsTuning& tuning, const VitalsLayout& layout);
 
 }  // namespace tb

@@ -629,6 +629,59 @@ const std::function<void(int)>* LayoutActions::Find(std::string_view name) const
     return it == actions_.end() ? nullptr : &it->second;
 }
 
+namespace {
+UiEvent<>& EventOf(Button& b, int event) { return event == 0 ? b.onClick : event == 1 ? b.onDown : b.onUp; }
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Checking against the game's names
+
+namespace {
+
+class LayoutChecker {
+public:
+    LayoutChecker(const LayoutDocument& doc, const LayoutHooks& hooks, std::vector<LayoutError>& errors)
+        : doc_(doc), hooks_(hooks), errors_(errors) {}
+
+    void Run() {
+        for (const auto& t : doc_.templates) Node(t, t.paths.empty() ? t.name : t.paths.front());
+        for (const auto& r : doc_.objects) Node(r, r.name);
+    }
+
+private:
+    void Node(const LayoutNode& n, const std::string& node) {
+        // A repeated node is checked as its first copy: the builders see the same parameters for each.
+        const int index = n.count ? n.countFrom : -1;
+        for (const auto& c : n.components) {
+            const ComponentBuilder* b = hooks_.components ? hooks_.components->Find(c.type) : nullptr;
+            if (!b) {
+                errors_.push_back({doc_.file, node, "unknown component " + Quote(c.type)});
+                continue;
+            }
+            ComponentParams params(c.params, index);
+            (*b)(params);
+            for (const auto& p : params.Problems()) errors_.push_back({doc_.file, node, "component " + Quote(c.type) + ": " + p});
+        }
+        if (hooks_.actions)
+            for (const std::string* a : {&n.onClick, &n.onDown, &n.onUp})
+                if (!a->empty() && !hooks_.actions->Find(*a))
+                    errors_.push_back({doc_.file, node, "unknown action " + Quote(*a)});
+        for (const auto& c : n.children) Node(c, node + "/" + c.name);
+    }
+
+    const LayoutDocument& doc_;
+    const LayoutHooks& hooks_;
+    std::vector<LayoutError>& errors_;
+};
+
+}  // namespace
+
+bool CheckLayout(const LayoutDocument& doc, const LayoutHooks& hooks, std::vector<LayoutError>& errors) {
+    const size_t before = errors.size();
+    LayoutChecker(doc, hooks, errors).Run();
+    return errors.size() == before;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // The built result
 
@@ -657,6 +710,21 @@ bool BuiltLayout::OnClick(std::string_view path, std::function<void()> fn) const
     return true;
 }
 
+bool BuiltLayout::Bind(const LayoutActions& actions) {
+    bool ok = true;
+    for (const Pending& p : pending_) {
+        const std::function<void(int)>* fn = actions.Find(p.action);
+        if (!fn) {
+            errors_.push_back({file_, p.node, "unknown action " + Quote(p.action)});
+            ok = false;
+            continue;
+        }
+        if (Button* b = p.button.get()) EventOf(*b, p.event).AddListener([fn = *fn, index = p.index] { fn(index); });
+    }
+    pending_.clear();
+    return ok;
+}
+
 std::string BuiltLayout::ErrorText() const {
     std::string out;
     for (const auto& e : errors_) out += e.text() + "\n";
@@ -674,6 +742,7 @@ public:
     static void Fail(BuiltLayout& out, std::vector<LayoutError> errors) { out.errors_ = std::move(errors); }
 
     void Run() {
+        out_.file_ = doc_.file;
         for (const auto& t : doc_.templates)
             for (const auto& path : t.paths) {
                 GameObject* o = Make(t, nullptr, t.name, -1, path, path, path);
@@ -761,14 +830,18 @@ private:
         }
     }
 
-    void Bind(UiEvent<>& event, const std::string& action, int index, const std::string& node) {
+    void Bind(Button& button, int event, const std::string& action, int index, const std::string& node) {
         if (action.empty()) return;
-        const std::function<void(int)>* fn = hooks_.actions ? hooks_.actions->Find(action) : nullptr;
+        if (!hooks_.actions) {
+            out_.pending_.push_back({&button, event, action, node, index});
+            return;
+        }
+        const std::function<void(int)>* fn = hooks_.actions->Find(action);
         if (!fn) {
             Error(node, "unknown action " + Quote(action));
             return;
         }
-        event.AddListener([fn = *fn, index] { fn(index); });
+        EventOf(button, event).AddListener([fn = *fn, index] { fn(index); });
     }
 
     // Makes one object and its subtree. `scenePath` is where Find looks it up, `node` how errors name it.
@@ -928,13 +1001,15 @@ private:
                 continue;
             }
             ComponentParams params(c.params, index);
-            (*b)(*o, params);
-            for (const auto& p : params.Problems()) Error(node, "component " + Quote(c.type) + ": " + p);
+            ComponentAdder add = (*b)(params);
+            std::vector<std::string> problems = params.Problems();
+            for (const auto& p : problems) Error(node, "component " + Quote(c.type) + ": " + p);
+            if (add && problems.empty()) add(*o);
         }
         if (button) {
-            Bind(button->onClick, n.onClick, index, node);
-            Bind(button->onDown, n.onDown, index, node);
-            Bind(button->onUp, n.onUp, index, node);
+            Bind(*button, 0, n.onClick, index, node);
+            Bind(*button, 1, n.onDown, index, node);
+            Bind(*button, 2, n.onUp, index, node);
         }
         if (!n.active) o->SetActive(false);
         return o;

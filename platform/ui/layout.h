@@ -183,8 +183,12 @@ private:
     std::vector<std::string> problems_;
 };
 
-/// Adds and sets up a named component on a built object (after its children are built).
-using ComponentBuilder = std::function<void(GameObject&, ComponentParams&)>;
+/// Adds a named component, set up as its parameters said, to a built object (after its children are built).
+using ComponentAdder = std::function<void(GameObject&)>;
+/// Reads one use of a named component: its parameters (problems go through `params`) and what adds it. Called
+/// when a file is checked (the result is dropped) and again for every object built, so it must not reach into
+/// the scene: that is the adder's work.
+using ComponentBuilder = std::function<ComponentAdder(ComponentParams&)>;
 
 /// The game's named component builders.
 class LayoutComponents {
@@ -211,11 +215,18 @@ private:
 /// What the game hands to a build. Every member may be left empty.
 struct LayoutHooks {
     const LayoutComponents* components = nullptr;
+    /// The actions for button bindings. Left empty, the bindings wait for BuiltLayout::Bind: the partners a
+    /// window's buttons act on are often made after the window.
     const LayoutActions* actions = nullptr;
     /// Called for each text with a "textKey" (the game adds its localised-text component). Without it the text
     /// shows the key itself.
     std::function<void(Text&, const std::string& key)> textKey;
 };
+
+/// Checks a parsed document against the game's names before anything is built: every named component must be
+/// known and take the parameters written beside it, and every binding must name an action (when `hooks.actions`
+/// is given). Problems are appended to `errors`; false when there were any.
+bool CheckLayout(const LayoutDocument& doc, const LayoutHooks& hooks, std::vector<LayoutError>& errors);
 
 /// The objects a build made, by path, and the problems it met.
 class BuiltLayout {
@@ -229,6 +240,9 @@ public:
     std::vector<GameObject*> roots() const;
     /// Binds a button after the build: false when `path` is not a built object with a Button.
     bool OnClick(std::string_view path, std::function<void()> fn) const;
+    /// Binds the bindings left waiting by a build without actions. An unknown action name is added to the
+    /// errors (false); bindings of objects destroyed since are skipped. Each binding is bound once.
+    bool Bind(const LayoutActions& actions);
 
     const std::vector<LayoutError>& errors() const { return errors_; }
     bool ok() const { return errors_.empty(); }
@@ -241,11 +255,19 @@ private:
     std::map<std::string, Ref<GameObject>, std::less<>> templates_;
     std::vector<Ref<GameObject>> roots_;
     std::vector<LayoutError> errors_;
+    struct Pending {
+        Ref<Button> button;
+        int event;  // 0 click, 1 down, 2 up
+        std::string action, node;
+        int index;
+    };
+    std::vector<Pending> pending_;
+    std::string file_;
 };
 
 /// Builds a parsed document into the scene. Sprites come from the scene's UiSystem (plain rectangles without
-/// one). A root whose parent is missing, an unknown component or action, or a name already taken under an
-/// existing parent is reported and skipped; the rest is built.
+/// one). A root whose parent is missing (hidden parents count), an unknown component or action, or a name
+/// already taken under an existing parent is reported and skipped; the rest is built.
 BuiltLayout BuildLayout(Scene& scene, const LayoutDocument& doc, const LayoutHooks& hooks = {});
 /// LoadLayout and BuildLayout in one; nothing is built when the file has errors (they are in the result).
 BuiltLayout LoadAndBuildLayout(Scene& scene, std::string_view relative, const LayoutHooks& hooks = {});

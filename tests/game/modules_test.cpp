@@ -27,6 +27,8 @@
 #include "ocean/float.h"
 #include "items/slot.h"
 #include "platform/settings_store.h"
+#include "platform/ui.h"
+#include "player/mouse_look.h"
 #include "tests/support/test_prefs.h"
 
 namespace tb {
@@ -215,6 +217,26 @@ TEST_F(SceneZero, a_reload_starts_class_wide_state_afresh) {
     EXPECT_EQ(ItemAbserb::barrelCount, 0);
     for (const auto& m : MessageArray::message) EXPECT_NE(m, "left over");
     EXPECT_TRUE(inventory());
+}
+
+// The camera sensitivity sits in the inventory window: it shows the stored value, and a tap moves the look at
+// once and the stored value when the game is paused.
+TEST_F(SceneZero, the_sensitivity_slider_shows_and_moves_the_stored_sensitivity) {
+    ASSERT_TRUE(inventory());
+    inventory()->OpenInventory();
+    scene.Frame(1 / 30.0f);
+    GameObject* track = scene.Find("Canvas/Panels/InventoryPanel/SensitivitySlider");
+    ASSERT_TRUE(track);
+    auto* slider = track->GetComponent<Slider>();
+    ASSERT_TRUE(slider);
+    EXPECT_FLOAT_EQ(slider->value(), 0.5f);  // what a first start stores
+    std::string error;
+    ASSERT_TRUE(scene.GetSystem<UiSystem>()->Tap(*track, error)) << error;  // the middle of 0.05 .. 1
+    scene.Frame(1 / 30.0f);
+    EXPECT_NEAR(slider->value(), 0.525f, 1e-3f);
+    EXPECT_NEAR(MouseLook::Sensitivity, 0.525f, 1e-3f);
+    scene.Pause(true);
+    EXPECT_NEAR(PrefsStore::GetFloat("SensetivityValue"), 0.525f, 1e-3f);
 }
 
 // Damaged authored content, each in its own copy of the assets: the game lists the fault (file named) and exits

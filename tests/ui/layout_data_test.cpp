@@ -28,8 +28,8 @@ public:
 };
 
 // The files in the order the game builds them: later files fill objects the earlier ones made.
-const char* const kShippedFiles[] = {"ui/hud.json",      "ui/feed.json",   "ui/inventory.json",
-                                     "ui/crafting.json", "ui/barrel.json", "ui/vitals.json"};
+const char* const kShippedFiles[] = {"ui/hud.json",      "ui/feed.json",     "ui/quests.json", "ui/inventory.json",
+                                     "ui/crafting.json", "ui/language.json", "ui/barrel.json", "ui/vitals.json"};
 
 // The action names the shipped files bind.
 const char* const kActions[] = {"ChangeLanguage", "ItemPanelSelect", "CloseInventory", "OpenInventory",
@@ -45,13 +45,18 @@ protected:
         ui = scene.AddSystem(CreateUiSystem());
         ui->SetScreenSize(1280, 720);
         for (const char* type : {"Slot", "Trash", "ResourceUpdate", "MessageBlock"})
-            components.Add(type, [type](GameObject& o, ui::ComponentParams& p) {
-                auto* part = o.AddComponent<NamedPart>();
-                part->type = type;
-                if (part->type == "Slot") {
-                    part->empty = p.ColorValue("empty", Color::White());
-                    part->full = p.ColorValue("full", Color::White());
+            components.Add(type, [type](ui::ComponentParams& p) -> ui::ComponentAdder {
+                Color empty, full;
+                if (std::string_view(type) == "Slot") {
+                    empty = p.ColorValue("empty", Color::White());
+                    full = p.ColorValue("full", Color::White());
                 }
+                return [=](GameObject& o) {
+                    auto* part = o.AddComponent<NamedPart>();
+                    part->type = type;
+                    part->empty = empty;
+                    part->full = full;
+                };
             });
         for (const char* name : kActions)
             actions.AddIndexed(name, [this, name](int i) {
@@ -137,7 +142,7 @@ const Expected kPaths[] = {
     {"Canvas/Panels/InventoryPanel/CloseInventory", {56, 56}, kImage | kButton, nullptr},
     {"Canvas/Panels/InventoryPanel/SensitivityLabel", {260, 36}, kText, "SensCamera"},
     {"Canvas/Panels/InventoryPanel/SensitivitySlider", {230, 20}, kImage | kSlider, nullptr},
-    {"Canvas/Panels/InventoryPanel/SensitivitySlider/Fill", {100, 100}, kImage, nullptr},
+    {"Canvas/Panels/InventoryPanel/SensitivitySlider/Fill", {230, 20}, kImage, nullptr},  // the slider sets its width
     {"Canvas/Panels/InventoryPanel/SensitivitySlider/Handle", {22, 34}, kImage, nullptr},
     {"Canvas/Panels/CraftsPanel", {860, 540}, kImage, nullptr},
     {"Canvas/Panels/CraftsPanel/Title", {400, 50}, kText, "Crafts"},
@@ -290,7 +295,7 @@ TEST_F(LayoutDataTest, bindings_by_name_and_by_path_fire_on_a_tap) {
 
     // Bound after the build, by path.
     int emptied = 0;
-    const ui::BuiltLayout& inventory = built[2];
+    const ui::BuiltLayout& inventory = built[3];
     EXPECT_TRUE(inventory.OnClick("Canvas/Panels/InventoryPanel/Trash", [&] { ++emptied; }));
     EXPECT_FALSE(inventory.OnClick("Canvas/Panels/InventoryPanel/Title", [] {}));  // no button there
     EXPECT_FALSE(inventory.OnClick("Canvas/Panels/InventoryPanel/Nothing", [] {}));
