@@ -11,7 +11,6 @@ class SharkAI : public Component {
 public:
     /// Set after every three seconds the player swims; cleared once the player stands on ground out of the sea.
     static inline ClassWide<bool> isAttackPlayer{false};
-    static void ResetStatics() { isAttackPlayer = false; }
 };
 
 }  // namespace tb

@@ -33,7 +33,6 @@ public:
     static void Play(std::string_view name) {
         if (auto* m = instance.get()) m->PlayingSound(name);
     }
-    static void ResetStatics() { instance = nullptr; }
 
     /// Reads the cue list (assets/feedback/sound_cues.json: [{"name", "clip", "volume"}]) against the audio system's
     /// clips; throws naming the file and the entry when a clip does not exist.

@@ -5,14 +5,6 @@
 
 namespace tb {
 
-void CameraShake::ResetStatics() {
-    _transform = nullptr;
-    _elapsed = _time = _power = 0.0f;
-    percentComplete_ = 1.0f;
-    _mode = ShakeMode::XYZ;
-    originalPosition = Vec3{0.0f};
-}
-
 void CameraShake::Start() {
     _transform = &transform();
     percentComplete_ = 1.0f;

@@ -17,7 +17,6 @@ public:
     static void Shake(float time, float power, ShakeMode mode);
 
     static float percentComplete() { return percentComplete_; }
-    static void ResetStatics();
 
 protected:
     void Start() override;

@@ -10,14 +10,6 @@ namespace {
 constexpr int kHammerId = 1;
 }
 
-void DragHandler::ResetStatics() {
-    draggedItem = nullptr;
-    icon = nullptr;
-    sourceCell = nullptr;
-    OnItemDragStartEvent.RemoveAllListeners();
-    OnItemDragEndEvent.RemoveAllListeners();
-}
-
 void DragHandler::Awake() {
     _name = TemplateName(gameObject().name());
     if (GameObject* gc = scene().Find("GameController")) inventoryManager = gc->GetComponent<Inventory>();

@@ -30,7 +30,6 @@ public:
     static inline ClassWide<Ref<Slot>> sourceCell;
     static inline ClassWide<UiEvent<DragHandler*>> OnItemDragStartEvent;
     static inline ClassWide<UiEvent<DragHandler*>> OnItemDragEndEvent;
-    static void ResetStatics();
 
     /// Shows the counter, or deletes it and removes the item from the slots when it is 0 or less.
     void UpdateInfo();

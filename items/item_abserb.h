@@ -31,10 +31,6 @@ public:
     /// Barrels gathered in the current series.
     static inline ClassWide<int> barrelCount{0};
     int palmCount = 0;
-    static void ResetStatics() {
-        canAbserb = true;
-        barrelCount = 0;
-    }
 
     void HideButton();
     /// The "Yes" of the barrel offer: a video for doubled contents.

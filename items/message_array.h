@@ -35,7 +35,6 @@ public:
     void AddNewMessage(const std::string& text);
     /// Starts a new empty feed (when every entry is blank).
     static void ClearArray() { message.clear(); }
-    static void ResetStatics() { message.clear(); }
 
 protected:
     void Awake() override;

@@ -183,7 +183,7 @@ void BuildDebris(Scene& scene, const std::string& kindsPath, const std::string& 
 }
 
 void BuildDebris(Scene& scene, const DebrisData& data) {
-    Float::ResetStatics();
+    Float::hookSpeed = 0;
     const SpawnerConfig& config = data.spawner;
     for (const auto& k : data.kinds) RegisterDebrisTemplate(scene, k);
 

@@ -28,8 +28,6 @@ public:
     /// Pull-in speed of a landed hook (units per second) while automatic hooking is off. The hook button sets
     /// it to 7 while held and to 0 on release; one value for the whole game.
     static inline ClassWide<int> hookSpeed{0};
-    /// Resets the class-wide fields (on every scene load).
-    static void ResetStatics() { hookSpeed = 0; }
 
     // Settings, chosen per template.
     /// kg/m³; mass ÷ density is the volume the lift is computed from.

@@ -28,7 +28,6 @@ class FirstPersonController : public Component, public ControllerColliderHitRece
 public:
     /// Set while the player is inside an island's zone (by the island's zone), false before the first frame.
     static inline ClassWide<bool> isIsland{false};
-    static void ResetStatics() { isIsland = false; }
 
     /// Where a first start (or a lost one, saved below y = -3) puts the player.
     static constexpr Vec3 kStartPosition{-6.0f, 1.0f, 5.0f};

@@ -12,7 +12,6 @@ class Transform;
 struct MouseLook {
     /// Scales the look input (the settings slider's 0..1 value); 15 degrees per unit of input at 1.
     static inline ClassWide<float> Sensitivity{1.0f};
-    static void ResetStatics() { Sensitivity = 1.0f; }
 
     bool clampVerticalRotation = true;
     float MinimumX = -90.0f, MaximumX = 90.0f;  // degrees

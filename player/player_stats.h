@@ -32,7 +32,6 @@ public:
     /// the scene, until the next player wakes: the unload writes nothing, so a new game keeps nothing but what it
     /// chose to keep and a reload finds the state last saved alive.
     static inline ClassWide<bool> leavingGame{false};
-    static void ResetStatics() { leavingGame = false; }
     /// Whether state that belongs to the running game may be written now: not while the game is being left, and
     /// not after death unless `evenIfDead`.
     static bool MayStore(const PlayerStats* ps, bool evenIfDead = false) {

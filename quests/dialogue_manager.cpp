@@ -5,11 +5,6 @@
 
 namespace tb {
 
-void DialogueManager::ResetStatics() {
-    instance = nullptr;
-    onBarrelCountReset = nullptr;
-}
-
 void DialogueManager::Awake() {
     if (!instance) instance = this;
     newGame_ = !PrefsStore::HasKey("QuestProgress");

@@ -43,8 +43,6 @@ public:
     /// True when no progress was stored: a new game.
     bool isNewGame() const { return newGame_; }
 
-    /// Resets the class-wide fields (on every scene load).
-    static void ResetStatics();
 
 protected:
     void Awake() override;

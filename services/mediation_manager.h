@@ -22,7 +22,6 @@ class MediationManager : public Component {
 public:
     /// The first manager created while none is alive.
     static inline ClassWide<Ref<MediationManager>> instance;
-    static void ResetStatics() { instance = nullptr; }
 
     /// The advertising service's application key (from the configuration).
     std::string appKey;

@@ -48,7 +48,8 @@ protected:
     std::string LastPost() const { return MessageArray::message.empty() ? "" : MessageArray::message.back(); }
     // A quest record at quest `q`, its objective pending.
     DialogueManager* QuestAt(int q) {
-        DialogueManager::ResetStatics();
+        DialogueManager::instance = nullptr;
+        DialogueManager::onBarrelCountReset = nullptr;
         PrefsStore::SetInt("Quest", q);
         PrefsStore::SetInt("QuestProgress", q);
         return scene().CreateObject("Dialogue")->AddConfigured<DialogueManager>(
@@ -79,7 +80,8 @@ TEST_F(CraftingTest, bullets_come_four_at_a_time_and_make_one_item_object) {
 }
 
 TEST_F(CraftingTest, a_second_spear_is_refused_at_no_cost_yet_still_counts_for_its_quest) {
-    DialogueManager::ResetStatics();
+    DialogueManager::instance = nullptr;
+    DialogueManager::onBarrelCountReset = nullptr;
     PrefsStore::SetInt("Quest", 10);
     PrefsStore::SetInt("QuestProgress", 10);
     auto* dm = scene().CreateObject("Dialogue")->AddConfigured<DialogueManager>(
@@ -94,7 +96,8 @@ TEST_F(CraftingTest, a_second_spear_is_refused_at_no_cost_yet_still_counts_for_i
     EXPECT_EQ(dm->QuestProgress(), 11);
     EXPECT_TRUE(inventory->ItemAvaliable(11));  // it had vanished: given back with counter 1
     EXPECT_EQ(PrefsStore::GetInt("Spear"), 1);
-    DialogueManager::ResetStatics();
+    DialogueManager::instance = nullptr;
+    DialogueManager::onBarrelCountReset = nullptr;
 }
 
 TEST_F(CraftingTest, tools_and_unique_things_already_held_answer_have_one_at_no_cost) {
@@ -179,12 +182,13 @@ TEST_F(CraftingTest, crafting_the_spear_rifle_binocular_or_a_scarecrow_meets_its
         scene().Destroy(&dm->gameObject());
         Frames(1);
     }
-    DialogueManager::ResetStatics();
+    DialogueManager::instance = nullptr;
+    DialogueManager::onBarrelCountReset = nullptr;
 }
 
 TEST_F(CraftingTest, a_video_craft_spends_nothing_and_meets_the_quest_only_for_a_new_item) {
     auto* ads = scene().AddSystem(ads::CreateRewardedVideoService());
-    MediationManager::ResetStatics();
+    MediationManager::instance = nullptr;
     scene().CreateObject("Mediation")->AddComponent<MediationManager>();
     Build(8, 4);
     DialogueManager* dm = QuestAt(19);
@@ -212,8 +216,9 @@ TEST_F(CraftingTest, a_video_craft_spends_nothing_and_meets_the_quest_only_for_a
     crafting->Craft(0);
     EXPECT_EQ(PrefsStore::GetInt("ScareCrowPumpkin"), 3);
     EXPECT_EQ(dm->QuestProgress(), 20);
-    DialogueManager::ResetStatics();
-    MediationManager::ResetStatics();
+    DialogueManager::instance = nullptr;
+    DialogueManager::onBarrelCountReset = nullptr;
+    MediationManager::instance = nullptr;
 }
 
 TEST_F(CraftingTest, the_hook_button_makes_a_free_hook_once_and_gives_a_lost_one_back) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/fresh_state.h"
 #include "core/scene.h"
 #include "feedback/audios_manager.h"
 #include "platform/files.h"
@@ -11,7 +12,7 @@ class CueTest : public ::testing::Test {
 protected:
     void SetUp() override {
         files::SetAssetsDir(TB_ASSETS_DIR);
-        AudiosManager::ResetStatics();
+        tb::testing::ResetGlobalState();
         audio = scene.AddSystem(CreateAudioSystem(AudioBackendKind::Recording));
         audio->SetScene(scene);
         cam = scene.CreateObject("Camera");
@@ -20,7 +21,7 @@ protected:
     }
     void TearDown() override {
         scene.Quit();
-        AudiosManager::ResetStatics();
+        tb::testing::ResetGlobalState();
     }
     Scene scene;
     AudioSystem* audio = nullptr;

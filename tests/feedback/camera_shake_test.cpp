@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "feedback/camera_shake.h"
+#include "tests/support/fresh_state.h"
 #include "tests/core/scene_fixture.h"
 
 namespace tb::testing {
@@ -10,7 +11,7 @@ class CameraShakeTest : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
-        CameraShake::ResetStatics();
+        tb::testing::ResetGlobalState();
         rig = scene.CreateObject("Rig");
         cam = scene.CreateObject("Camera", rig);
         cam->transform().SetLocalPosition({0, 1.6f, 0});

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/fresh_state.h"
 #include "tests/support/test_prefs.h"
 
 #include "building/crafting.h"
@@ -35,8 +36,7 @@ protected:
         files::SetAssetsDir(TB_ASSETS_DIR);
         OpenTestPrefs(plain);
         Localization::ResetForTests();
-        MessageArray::ResetStatics();
-        DragHandler::ResetStatics();
+        tb::testing::ResetGlobalState();
         catalogue = ItemCatalogue::LoadDefault();
         NewScene();
     }
@@ -44,15 +44,13 @@ protected:
         scene_->Quit();
         scene_.reset();
         PrefsStore::Close();
-        DragHandler::ResetStatics();
+        tb::testing::ResetGlobalState();
     }
     /// A fresh scene over the same store, as when the game starts again.
     void NewScene() {
         if (scene_) scene_->Quit();
         scene_.reset();
-        DragHandler::ResetStatics();
-        MessageArray::ResetStatics();
-        AudiosManager::ResetStatics();
+        tb::testing::ResetGlobalState();
         scene_ = std::make_unique<Scene>();
         ui = scene_->AddSystem(CreateUiSystem());
         audio = scene_->AddSystem(CreateAudioSystem(AudioBackendKind::Recording));

@@ -163,7 +163,7 @@ TEST_F(PickupTest, a_barrel_gives_its_drawn_mix_and_the_doubled_one_doubles_all_
 
 TEST_F(PickupTest, yes_on_the_sixth_barrel_plays_a_video_whose_reward_gives_the_barrel_doubled) {
     auto* ads = scene().AddSystem(ads::CreateRewardedVideoService());
-    MediationManager::ResetStatics();
+    MediationManager::instance = nullptr;
     scene().CreateObject("Mediation")->AddComponent<MediationManager>();
     BuildWithPickup();
     EXPECT_EQ(offer->GetChild(1)->GetChild(0)->GetComponent<Text>()->text, Localization::GetText("Yes"));
@@ -195,7 +195,7 @@ TEST_F(PickupTest, yes_on_the_sixth_barrel_plays_a_video_whose_reward_gives_the_
     EXPECT_FALSE(offer->activeSelf());
     Frames(30);
     EXPECT_EQ(Counters(), atOffer);
-    MediationManager::ResetStatics();
+    MediationManager::instance = nullptr;
 }
 
 TEST_F(PickupTest, rum_and_eggs_report_their_quests_only_when_enough_were_already_held) {
@@ -213,7 +213,8 @@ TEST_F(PickupTest, rum_and_eggs_report_their_quests_only_when_enough_were_alread
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tag) + " for quest " + std::to_string(c.quest) + " with " +
                      std::to_string(c.heldBefore) + " held");
-        DialogueManager::ResetStatics();
+        DialogueManager::instance = nullptr;
+        DialogueManager::onBarrelCountReset = nullptr;
         PrefsStore::SetInt("Quest", c.quest);
         PrefsStore::SetInt("QuestProgress", c.quest);
         auto* dm = scene().CreateObject("Dialogue")->AddConfigured<DialogueManager>(
@@ -227,11 +228,13 @@ TEST_F(PickupTest, rum_and_eggs_report_their_quests_only_when_enough_were_alread
         inventory->RemoveItem(catalogue.IdOf(c.tag));
         Frames(1);
     }
-    DialogueManager::ResetStatics();
+    DialogueManager::instance = nullptr;
+    DialogueManager::onBarrelCountReset = nullptr;
 }
 
 TEST_F(PickupTest, barrels_count_for_quest_0_and_survive_a_restart_through_cv) {
-    DialogueManager::ResetStatics();
+    DialogueManager::instance = nullptr;
+    DialogueManager::onBarrelCountReset = nullptr;
     PrefsStore::SetInt("Quest", 0);
     PrefsStore::SetInt("QuestProgress", 0);
     PrefsStore::SetInt("CV", 2);
@@ -242,7 +245,8 @@ TEST_F(PickupTest, barrels_count_for_quest_0_and_survive_a_restart_through_cv) {
     Touch("Box");
     EXPECT_EQ(PrefsStore::GetInt("CV"), 3);
     EXPECT_EQ(dm->QuestProgress(), 1);
-    DialogueManager::ResetStatics();
+    DialogueManager::instance = nullptr;
+    DialogueManager::onBarrelCountReset = nullptr;
 }
 
 TEST_F(PickupTest, zones_say_what_is_missing_or_show_their_button_and_islands_set_the_flag) {

@@ -244,7 +244,8 @@ TEST_F(ItemUseTest, the_hammer_button_leaves_building_for_the_crafting_window) {
 }
 
 TEST_F(ItemUseTest, eating_cooked_fish_reports_its_quest) {
-    DialogueManager::ResetStatics();
+    DialogueManager::instance = nullptr;
+    DialogueManager::onBarrelCountReset = nullptr;
     PrefsStore::SetInt("Quest", 4);
     PrefsStore::SetInt("QuestProgress", 4);
     auto* dm = scene().CreateObject("Dialogue")->AddConfigured<DialogueManager>(
@@ -255,7 +256,8 @@ TEST_F(ItemUseTest, eating_cooked_fish_reports_its_quest) {
     inventory->ItemPanelSelect(pos);
     EXPECT_EQ(dm->QuestProgress(), 5);
     EXPECT_FLOAT_EQ(stats->currentHungry, 65.0f);
-    DialogueManager::ResetStatics();
+    DialogueManager::instance = nullptr;
+    DialogueManager::onBarrelCountReset = nullptr;
 }
 
 TEST_F(ItemUseTest, nothing_can_be_used_while_swimming_and_the_hand_is_emptied_on_entering_the_water) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/fresh_state.h"
 #include "tests/support/test_prefs.h"
 
 #include "core/prefs_store.h"
@@ -19,7 +20,7 @@ class FeedTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Time::Reset();
-        MessageArray::ResetStatics();
+        tb::testing::ResetGlobalState();
         testing::OpenTestPrefs(plain);
         scene.AddSystem(CreateUiSystem());
         GameObject* canvas = ui::CreateCanvas(scene, "Canvas");

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "tests/support/fresh_state.h"
 #include "tests/support/test_prefs.h"
 
 #include "core/random.h"
@@ -25,8 +26,7 @@ protected:
         Random::Seed(11);
         files::SetAssetsDir(TB_ASSETS_DIR);
         OpenTestPrefs(plain);
-        DialogueManager::ResetStatics();
-        Float::ResetStatics();
+        tb::testing::ResetGlobalState();
         scene = std::make_unique<Scene>();
         scene->AddSystem(CreatePhysicsWorld());
         player = scene->CreateObject("Player");
@@ -37,8 +37,7 @@ protected:
         scene->Quit();
         scene.reset();
         PrefsStore::Close();
-        DialogueManager::ResetStatics();
-        Float::ResetStatics();
+        tb::testing::ResetGlobalState();
     }
 
     void RegisterKinds() {

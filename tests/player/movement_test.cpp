@@ -19,6 +19,7 @@
 #include "player/player_movement.h"
 #include "player/water.h"
 #include "quests/localization.h"
+#include "tests/support/fresh_state.h"
 #include "tests/support/test_prefs.h"
 
 namespace tb::testing {
@@ -38,10 +39,7 @@ protected:
         files::SetAssetsDir(TB_ASSETS_DIR);
         Localization::ResetForTests();
         Localization::CreateContent();
-        MessageArray::ResetStatics();
-        SharkAI::ResetStatics();
-        FirstPersonController::ResetStatics();
-        MouseLook::ResetStatics();
+        tb::testing::ResetGlobalState();
         OpenTestPrefs(plain);
         scene.AddSystem(CreatePhysicsWorld());
         audio = scene.AddSystem(CreateAudioSystem(AudioBackendKind::Recording));

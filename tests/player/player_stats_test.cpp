@@ -12,6 +12,7 @@
 #include "player/player_stats.h"
 #include "quests/localization.h"
 #include "services/mediation_manager.h"
+#include "tests/support/fresh_state.h"
 #include "tests/support/test_prefs.h"
 
 namespace tb::testing {
@@ -24,8 +25,7 @@ protected:
         Random::Seed(3);
         files::SetAssetsDir(TB_ASSETS_DIR);
         Localization::ResetForTests();
-        AudiosManager::ResetStatics();
-        MediationManager::ResetStatics();
+        tb::testing::ResetGlobalState();
         OpenTestPrefs(plain);
         audio = scene.AddSystem(CreateAudioSystem(AudioBackendKind::Recording));
         audio->SetScene(scene);
@@ -47,7 +47,7 @@ protected:
         scene.Quit();
         PrefsStore::Close();
         Localization::ResetForTests();
-        PlayerStats::ResetStatics();  // a game-over choice whose scene was not rebuilt
+        PlayerStats::leavingGame = false;  // a game-over choice whose scene was not rebuilt
     }
     PlayerStats* Make(std::function<void(PlayerStats&)> more = {}) {
         GameObject* player = scene.CreateObject("Player");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/fresh_state.h"
 #include "tests/support/test_prefs.h"
 
 #include "core/prefs_store.h"
@@ -15,11 +16,11 @@ class QuestRecord : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::OpenTestPrefs(plain);
-        DialogueManager::ResetStatics();
+        tb::testing::ResetGlobalState();
     }
     void TearDown() override {
         scene.Quit();
-        DialogueManager::ResetStatics();
+        tb::testing::ResetGlobalState();
         PrefsStore::Close();
     }
     DialogueManager* Make(int quests = 28) {

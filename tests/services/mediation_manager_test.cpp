@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/fresh_state.h"
 #include "core/scene.h"
 #include "core/time.h"
 #include "platform/ads.h"
@@ -14,14 +15,14 @@ protected:
     void SetUp() override {
         Time::Reset();
         files::SetAssetsDir(TB_ASSETS_DIR);
-        MediationManager::ResetStatics();
+        tb::testing::ResetGlobalState();
         ads = scene.AddSystem(ads::CreateRewardedVideoService());
         sdk = scene.AddSystem(ads::CreateSocialSdk());
         manager = scene.CreateObject("Mediation")->AddComponent<MediationManager>();
     }
     void TearDown() override {
         scene.Quit();
-        MediationManager::ResetStatics();
+        tb::testing::ResetGlobalState();
         Time::timeScale = 1.0f;
     }
     void WatchToTheEnd() {

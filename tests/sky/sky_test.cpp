@@ -21,6 +21,7 @@
 #include "sky/sky_manager.h"
 #include "sky/sky_settings.h"
 #include "sky/sleeping.h"
+#include "tests/support/fresh_state.h"
 #include "tests/support/test_prefs.h"
 
 namespace tb::testing {
@@ -47,8 +48,7 @@ protected:
         Random::Seed(11);
         files::SetAssetsDir(TB_ASSETS_DIR);
         Localization::ResetForTests();
-        MessageArray::ResetStatics();
-        DialogueManager::ResetStatics();
+        tb::testing::ResetGlobalState();
         RenderSettings::Reset();
         OpenTestPrefs(plain);
         audio = scene.AddSystem(CreateAudioSystem(AudioBackendKind::Recording));
@@ -74,7 +74,7 @@ protected:
         scene.Quit();
         PrefsStore::Close();
         Localization::ResetForTests();
-        MessageArray::ResetStatics();
+        tb::testing::ResetGlobalState();
         RenderSettings::Reset();
     }
     // daySpeed 0 keeps the hour where a test puts it.

@@ -1,13 +1,11 @@
 #pragma once
-// One call that puts process-wide state back as a new game process has it: the clock, input, the random
-// source, every class-wide field and, in test programs that link the gameplay library, every module's reset.
-// Fixtures call this in SetUp instead of resetting their own subset.
+// One call that puts process-wide state back as a new game process has it: the clock, input, every class-wide
+// field and, in test programs that link the gameplay library, every module's reset. Fixtures call this instead
+// of resetting their own subset; they seed the random source themselves, each with its own seed.
 
-#include <cstdint>
 #include <string>
 
 #include "core/class_wide.h"
-#include "core/random.h"
 #include "core/time.h"
 #include "platform/input.h"
 #if defined(TB_TESTS_LINK_GAMEPLAY)
@@ -16,10 +14,9 @@
 
 namespace tb::testing {
 
-inline void ResetGlobalState(uint64_t seed = 12345) {
+inline void ResetGlobalState() {
     Time::Reset();
     Input::Reset();
-    Random::Seed(seed);
 #if defined(TB_TESTS_LINK_GAMEPLAY)
     static const ModuleRegistry modules = [] {
         ModuleRegistry r;
