@@ -281,6 +281,20 @@ TEST_F(BrokenAssets, each_damaged_file_is_named_and_the_game_exits_1) {
         {"ocean/debris.json", "{}"},
         {"feedback/sound_cues.json", "{\"cues\": [{\"soundName\": 3}]}"},
         {"localization/Localization.xml", "<root><unclosed>"},
+        // The interface layouts, each with a fault of another kind. Component and action names belong to the
+        // module that builds the file: another module's action is a fault there.
+        {"ui/hud.json", "{ not json"},
+        {"ui/feed.json", R"({"objects": [{"name": "MessageBlock", "parent": "Canvas/MessageFeed",
+                                          "components": [{"type": "MessageBlock", "speed": 2}]}]})"},
+        {"ui/quests.json", R"({"objects": [{"name": "QuestMarker", "parent": "Canvas", "colour": "#FFD933FF"}]})"},
+        {"ui/inventory.json", R"({"objects": [{"name": "InventoryButton", "parent": "Canvas/ButtonsPanel",
+                                               "button": {}, "onClick": "OpenInventry"}]})"},
+        {"ui/crafting.json", R"({"templates": [{"path": "UI/CostIcon", "name": "Cost", "components": ["ResourceUpdte"]}]})"},
+        {"ui/language.json", R"({"objects": [{"name": "LanguageButton", "parent": "Canvas", "button": {},
+                                              "onClick": "OpenInventory"}]})"},
+        {"ui/barrel.json", R"({"objects": [{"name": "BarrelPanel", "parent": "Canvas/Panels", "anchor": "middle",
+                                            "size": [1, 1]}]})"},
+        {"ui/vitals.json", R"({"objects": []})"},
     };
     for (const auto& [file, text] : cases) {
         SCOPED_TRACE(file);

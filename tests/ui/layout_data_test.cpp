@@ -217,6 +217,7 @@ TEST_F(LayoutDataTest, shipped_layouts_put_objects_where_todays_code_puts_them) 
         {"Canvas/Panels/InventoryPanel/CloseInventory", {904, 126.6f}},
         {"Canvas/Panels/InventoryPanel/Trash", {890, 572.6f}},
         {"Canvas/Panels/InventoryPanel/SensitivitySlider", {739, 558.6f}},
+        {"Canvas/Panels/InventoryPanel/SensitivitySlider/Handle", {624, 558.6f}},  // at the low end: no value yet
         {"Canvas/Panels/CraftsPanel/TabTools", {640, 185}},
         {"Canvas/Panels/CraftsPanel/CloseCrafts", {1028, 123}},
         {"Canvas/Panels/BarrelPanel/BarrelYes", {760, 400}},
@@ -301,6 +302,66 @@ TEST_F(LayoutDataTest, bindings_by_name_and_by_path_fire_on_a_tap) {
     EXPECT_FALSE(inventory.OnClick("Canvas/Panels/InventoryPanel/Nothing", [] {}));
     ASSERT_TRUE(ui->Tap(*Find("Canvas/Panels/InventoryPanel/Trash"), error)) << error;
     EXPECT_EQ(emptied, 1);
+}
+
+TEST_F(LayoutDataTest, bindings_wait_for_the_actions_when_the_build_has_none) {
+    hooks.actions = nullptr;  // the partners the buttons act on come after the panels
+    BuildShipped();
+    std::string error;
+    ASSERT_TRUE(ui->Tap(*Find("Canvas/Hotbar/Slot 3"), error)) << error;
+    EXPECT_TRUE(fired.empty());
+
+    ui::LayoutActions some;
+    some.AddIndexed("ItemPanelSelect", [this](int i) { fired.push_back("select " + std::to_string(i)); });
+    ui::BuiltLayout& inventory = built[3];
+    EXPECT_FALSE(inventory.Bind(some));
+    EXPECT_EQ(inventory.ErrorText(), "ui/inventory.json: InventoryPanel/CloseInventory: unknown action \"CloseInventory\"\n"
+                                     "ui/inventory.json: InventoryButton: unknown action \"OpenInventory\"\n");
+    // Bound once: a second Bind adds nothing.
+    EXPECT_TRUE(inventory.Bind(actions));
+    ASSERT_TRUE(ui->Tap(*Find("Canvas/Hotbar/Slot 3"), error)) << error;
+    ASSERT_TRUE(ui->Tap(*Find("Canvas/ButtonsPanel/InventoryButton"), error)) << error;
+    EXPECT_EQ(fired, (std::vector<std::string>{"select 3"}));
+}
+
+TEST_F(LayoutDataTest, a_check_before_any_build_finds_unknown_names_and_bad_parameters) {
+    actions.Add("Close", [] {});
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"objects": [{"name": "Grid", "parent": "Root", "button": {}, "onClick": "Close",
+                          "components": [{"type": "Slot", "empty": "#FFFFFF00"}]}]})",
+         ""},
+        {R"({"objects": [{"name": "Grid", "parent": "Root", "button": {}, "onDown": "Open"}]})",
+         "ui/bad.json: Grid: unknown action \"Open\""},
+        {R"({"objects": [{"name": "Grid", "parent": "Root", "components": ["Slto"]}]})",
+         "ui/bad.json: Grid: unknown component \"Slto\""},
+        {R"({"objects": [{"name": "Grid", "parent": "Root", "components": [{"type": "Slot", "empty": 3}]}]})",
+         "ui/bad.json: Grid: component \"Slot\": \"empty\" must be a colour (\"#RRGGBBAA\")"},
+        // Once for a repeated node; a template's nodes are named by its resource path.
+        {R"({"objects": [{"name": "Slot {i}", "count": 3, "parent": "Root",
+                          "components": [{"type": "Slot", "emtpy": "#FFFFFF00"}]}]})",
+         "ui/bad.json: Slot {i}: component \"Slot\": unknown field \"emtpy\""},
+        {R"({"templates": [{"path": "UI/Entry", "name": "Entry",
+                            "children": [{"name": "Go", "button": {}, "onClick": "Open"}]}]})",
+         "ui/bad.json: UI/Entry/Go: unknown action \"Open\""},
+    };
+    for (auto [json, error] : cases) {
+        SCOPED_TRACE(json);
+        std::vector<ui::LayoutError> errors;
+        ui::LayoutDocument doc;
+        ASSERT_TRUE(ui::ParseLayout(json, "ui/bad.json", doc, errors));
+        EXPECT_EQ(ui::CheckLayout(doc, hooks, errors), !*error);
+        std::string all;
+        for (const auto& e : errors) all += (all.empty() ? "" : "\n") + e.text();
+        EXPECT_EQ(all, error);
+    }
+    // Nothing was made; and without actions the bindings are left for later.
+    EXPECT_TRUE(scene.FindObjectsOfType<NamedPart>(true).empty());
+    EXPECT_TRUE(scene.objects().empty());
+    std::vector<ui::LayoutError> errors;
+    ui::LayoutDocument doc;
+    ASSERT_TRUE(ui::ParseLayout(cases[1].first, "ui/bad.json", doc, errors));
+    hooks.actions = nullptr;
+    EXPECT_TRUE(ui::CheckLayout(doc, hooks, errors));
 }
 
 // A panel under an existing canvas, with one fault per case. Built with the game's component "Slot" and action
