@@ -279,6 +279,9 @@ public:
     bool shadow = false;
     Color shadowColor{0, 0, 0, 0.6f};
     Vec2 shadowOffset{2, -2};  // canvas units
+    /// The shadow drawn all round the letters (eight copies, as far out as shadowOffset's larger part): an
+    /// outline that reads on any picture, as counts over item icons need.
+    bool outline = false;
 
     Text() { raycastTarget = false; }
     /// Size of the laid-out text in canvas units (wrapped at the current width when wrapping).
@@ -436,13 +439,38 @@ struct RaycastHit2D {
 // ---------------------------------------------------------------------------------------------------------
 // Pictures
 
-/// An item icon drawn from data: a filled shape in `bg` with a rim, and 1-3 letters in `fg`.
+/// One shape of an item picture, in units of a 64 x 64 canvas (x right, y down, origin top left).
+struct IconShape {
+    enum class Kind { Polygon, Circle, Ellipse, Rect, Line };
+    Kind kind = Kind::Polygon;
+    std::vector<Vec2> points;  // polygon corners or line points (at least 3 and 2); the centre of the others
+    Vec2 radii{};              // circle (x only), ellipse: radii; rect: half width and half height
+    float corner = 0;          // rect corner radius
+    float width = 0;           // line width (round caps and joins)
+    float angle = 0;           // degrees clockwise about the centre (ellipse, rect)
+    Color colour = Color::White();
+    Color outline = Color::Clear();  // drawn around the shape when not clear
+    float outlineWidth = 0;
+};
+
+/// A vector picture: shapes painted in order over the tile.
+struct IconPicture {
+    static constexpr float kCanvas = 64;
+    std::vector<IconShape> shapes;
+};
+
+/// An item icon drawn from data. With a picture: a dark rounded tile with `bg` as its accent and the picture
+/// over it (`shape`, `fg` and `symbol` are not drawn). Without one: a filled shape in `bg` with a rim, and 1-3
+/// letters in `fg` (interface buttons).
 struct IconDesc {
     enum class Shape { Circle, Square, Rounded, Diamond, Triangle, Hexagon, Drop, Star, Bar, Cross };
     Shape shape = Shape::Rounded;
     Color fg = Color::White();
     Color bg{0.3f, 0.3f, 0.3f, 1};
     std::string symbol;
+    std::shared_ptr<const IconPicture> picture;
+    /// Pixels a picture is painted at: the size it is shown at (0 = 128), so that small icons stay sharp.
+    int pixels = 0;
 };
 
 /// Reads "circle" ... "cross"; false for an unknown name.

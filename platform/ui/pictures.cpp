@@ -179,6 +179,146 @@ std::string ColorKey(Color c) {
     return b;
 }
 
+// Item pictures are painted from signed distances (canvas units, negative inside): one evaluation per pixel
+// gives antialiased edges and outlines of any width at every size, which matters most at 34 px.
+
+Vec2 Sub(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
+float Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
+float Len(Vec2 a) { return std::sqrt(Dot(a, a)); }
+
+// Into the shape's own frame: about its centre, its clockwise turn undone (y points down on the canvas).
+Vec2 Local(const IconShape& s, Vec2 p) {
+    Vec2 q = Sub(p, s.points[0]);
+    if (s.angle == 0) return q;
+    float a = -s.angle * math::kDeg2Rad, c = std::cos(a), n = std::sin(a);
+    return {q.x * c - q.y * n, q.x * n + q.y * c};
+}
+
+float SegmentDistance(Vec2 p, Vec2 a, Vec2 b) {
+    Vec2 e = Sub(b, a), w = Sub(p, a);
+    float ee = Dot(e, e);
+    float t = ee > 0 ? std::clamp(Dot(w, e) / ee, 0.0f, 1.0f) : 0.0f;
+    return Len({w.x - e.x * t, w.y - e.y * t});
+}
+
+float ShapeDistance(const IconShape& s, Vec2 p) {
+    using K = IconShape::Kind;
+    switch (s.kind) {
+        case K::Circle: return Len(Sub(p, s.points[0])) - s.radii.x;
+        case K::Ellipse: {
+            // The usual first-order estimate: exact on the axes, close enough elsewhere for a one-pixel edge.
+            Vec2 q = Local(s, p);
+            float k0 = Len({q.x / s.radii.x, q.y / s.radii.y});
+            float k1 = Len({q.x / (s.radii.x * s.radii.x), q.y / (s.radii.y * s.radii.y)});
+            if (k1 <= 0) return -std::min(s.radii.x, s.radii.y);
+            return k0 * (k0 - 1) / k1;
+        }
+        case K::Rect: {
+            Vec2 q = Local(s, p);
+            float r = std::min({s.corner, s.radii.x, s.radii.y});
+            float dx = std::fabs(q.x) - (s.radii.x - r), dy = std::fabs(q.y) - (s.radii.y - r);
+            float outside = Len({std::max(dx, 0.0f), std::max(dy, 0.0f)});
+            return outside + std::min(std::max(dx, dy), 0.0f) - r;
+        }
+        case K::Line: {
+            float d = 1e9f;
+            for (size_t i = 0; i + 1 < s.points.size(); ++i) d = std::min(d, SegmentDistance(p, s.points[i], s.points[i + 1]));
+            return d - s.width * 0.5f;
+        }
+        case K::Polygon: {
+            // Distance to the nearest edge, signed by the even-odd rule (any winding, self-touching is fine).
+            const auto& v = s.points;
+            float d = 1e9f;
+            bool inside = false;
+            for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i++) {
+                d = std::min(d, SegmentDistance(p, v[i], v[j]));
+                if ((v[i].y > p.y) != (v[j].y > p.y) && p.x < (v[j].x - v[i].x) * (p.y - v[i].y) / (v[j].y - v[i].y) + v[i].x)
+                    inside = !inside;
+            }
+            return inside ? -d : d;
+        }
+    }
+    return 1e9f;
+}
+
+// The canvas box a shape can touch, outline included.
+void ShapeBounds(const IconShape& s, float& x0, float& y0, float& x1, float& y1) {
+    using K = IconShape::Kind;
+    float grow = s.outline.a > 0 ? s.outlineWidth : 0;
+    if (s.kind == K::Polygon || s.kind == K::Line) {
+        x0 = y0 = 1e9f, x1 = y1 = -1e9f;
+        for (Vec2 p : s.points) x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        grow += s.kind == K::Line ? s.width * 0.5f : 0;
+    } else {
+        float r = s.kind == K::Circle ? s.radii.x : s.kind == K::Ellipse ? std::max(s.radii.x, s.radii.y) : Len(s.radii);
+        x0 = s.points[0].x - r, x1 = s.points[0].x + r, y0 = s.points[0].y - r, y1 = s.points[0].y + r;
+    }
+    x0 -= grow, y0 -= grow, x1 += grow, y1 += grow;
+}
+
+uint64_t PictureHash(const IconPicture& pic) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&](const void* data, size_t n) {
+        for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t*>(data)[i]) * 1099511628211ull;
+    };
+    for (const IconShape& s : pic.shapes) {
+        mix(&s.kind, sizeof s.kind);
+        for (Vec2 p : s.points) mix(&p, sizeof p);
+        mix(&s.radii, sizeof s.radii);
+        float f[4] = {s.corner, s.width, s.angle, s.outlineWidth};
+        mix(f, sizeof f);
+        mix(&s.colour, sizeof s.colour);
+        mix(&s.outline, sizeof s.outline);
+    }
+    return h;
+}
+
+// An N x N icon: the tile in the accent colour, then the picture's shapes in order.
+std::vector<uint8_t> PaintPicture(const IconPicture& picture, Color accentColour, int N) {
+    Canvas2D c(N, N);
+    const float n = float(N);
+    // The tile: a dark rounded panel warmed by the item's accent, lighter towards the middle so that dark
+    // pictures (metal, rifles) still stand out, with a thin accent rim.
+    const float half = n * 0.5f, corner = n * 0.2f;
+    auto tile = [&](float inset) {
+        return [=](float x, float y) { return InRoundBox(x - half, y - half, half - inset, half - inset, corner - inset * 0.5f); };
+    };
+    Color accent = accentColour;
+    accent.a = 1;
+    Color deep = math::Lerp(Color{0.07f, 0.09f, 0.12f, 1}, accent, 0.18f);
+    Color glow = math::Lerp(Color{0.2f, 0.24f, 0.29f, 1}, accent, 0.3f);
+    const float rim = std::max(1.5f, n * 0.035f);
+    c.Fill(tile(0), Color{accent.r * 0.8f, accent.g * 0.8f, accent.b * 0.8f, 0.95f});
+    c.FillShaded(tile(rim), [&](float x, float y) {
+        float dx = (x - half) / half, dy = (y - half * 0.85f) / half;
+        return math::Lerp(glow, deep, math::Clamp01(std::sqrt(dx * dx + dy * dy) * 0.85f));
+    });
+
+    // The picture: each shape's outline, then its colour, on top of what is there.
+    const float k = n / IconPicture::kCanvas;  // pixels per canvas unit
+    // `ring` paints only between the shape's edge and `grow` outside it, so that a see-through shape shows
+    // what is under it rather than its own outline colour.
+    auto paint = [&](const IconShape& s, float grow, bool ring, Color col) {
+        float x0, y0, x1, y1;
+        ShapeBounds(s, x0, y0, x1, y1);
+        int px0 = std::max(0, int(std::floor(x0 * k)) - 1), py0 = std::max(0, int(std::floor(y0 * k)) - 1);
+        int px1 = std::min(N - 1, int(std::ceil(x1 * k)) + 1), py1 = std::min(N - 1, int(std::ceil(y1 * k)) + 1);
+        for (int y = py0; y <= py1; ++y)
+            for (int x = px0; x <= px1; ++x) {
+                Vec2 p{(x + 0.5f) / k, (y + 0.5f) / k};
+                float dpx = ShapeDistance(s, p) * k;
+                float cov = math::Clamp01(0.5f - (dpx - grow * k));
+                if (ring) cov -= math::Clamp01(0.5f - dpx);
+                if (cov > 0) c.Blend(x, y, col, cov);
+            }
+    };
+    for (const IconShape& s : picture.shapes) {
+        if (s.outline.a > 0 && s.outlineWidth > 0) paint(s, s.outlineWidth, true, s.outline);
+        paint(s, 0, false, s.colour);
+    }
+    return c.Bytes();
+}
+
 }  // namespace
 
 Pictures::Pictures(FontEngine& fonts) : fonts_(fonts), atlas_(2, 2048, 2048, 2048) {}
@@ -202,6 +342,14 @@ Sprite Pictures::Store(const std::string& key, int w, int h, const std::vector<u
 }
 
 Sprite Pictures::Icon(const IconDesc& d) {
+    if (d.picture) {
+        const int n = std::clamp(d.pixels > 0 ? d.pixels : kIconSize, 8, 512);
+        char hash[32];
+        std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(PictureHash(*d.picture)));
+        std::string key = "picture:" + std::string(hash) + ":" + ColorKey(d.bg) + ":" + std::to_string(n);
+        if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+        return Store(key, n, n, PaintPicture(*d.picture, d.bg, n));
+    }
     std::string key = "icon:" + std::to_string(int(d.shape)) + ":" + ColorKey(d.fg) + ":" + ColorKey(d.bg) + ":" + d.symbol;
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
 

@@ -1,9 +1,14 @@
-// Pictures drawn in code: item icons from their descriptions, language flags, and their parsing.
+// Pictures drawn in code: item icons from their descriptions and vector drawings, language flags, and their
+// parsing.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
+#include "items/icon_image.h"
+#include "items/item_catalogue.h"
+#include "platform/files.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace tb::test {
@@ -139,6 +144,224 @@ TEST(IconParsing, reads_shapes_and_colours_and_refuses_bad_ones) {
         if (c.ok) {
             EXPECT_EQ(got, c.want) << c.text;
         }
+    }
+}
+
+
+// Item drawings --------------------------------------------------------------------------------------------
+
+bool Near(const uint8_t* px, Color c, int tolerance) {
+    const float want[3] = {c.r, c.g, c.b};
+    for (int k = 0; k < 3; ++k)
+        if (std::abs(int(px[k]) - int(std::lround(want[k] * 255))) > tolerance) return false;
+    return true;
+}
+
+class ItemDrawingsTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        files::SetAssetsDir(TB_ASSETS_DIR);
+        catalogue = ItemCatalogue::LoadDefault();
+    }
+    /// The drawing file's faults for a file holding only `icons` (the members of "icons").
+    static std::vector<std::string> Faults(const std::string& icons, ItemPictures* out = nullptr) {
+        std::vector<std::string> errors;
+        ItemPictures p = ItemPictures::FromJson("{\"colours\": {\"sand\": \"#e0c080\"}, \"icons\": {" + icons + "}}",
+                                                "icons.json", errors, {{"sea", Color{0, 0.5f, 1, 1}}});
+        if (out) *out = std::move(p);
+        return errors;
+    }
+    ItemCatalogue catalogue;
+};
+
+TEST_F(ItemDrawingsTest, the_shipped_drawings_cover_every_catalogue_item_without_a_fault) {
+    std::vector<std::string> names;
+    for (const ItemInfo& i : catalogue.items()) names.push_back(i.name);
+    ASSERT_EQ(names.size(), 113u);
+    const auto faults = CheckItemIcons(files::AssetPath("items/icons.json"), names);
+    std::string all;
+    for (const auto& f : faults) all += f + "\n";
+    EXPECT_TRUE(faults.empty()) << all;
+    for (const ItemInfo& info : catalogue.items()) {
+        IconDesc d = ItemIconDesc(info, 34);
+        EXPECT_TRUE(d.picture) << info.name;
+        EXPECT_EQ(d.pixels, 34);
+    }
+}
+
+TEST_F(ItemDrawingsTest, item_icons_draw_no_letters) {
+    // Letters are painted in the foreground colour; a pure magenta one shows any that slip into a picture.
+    const Color magenta{1, 0, 1, 1};
+    auto magentaPixels = [&](const Pixels& p) {
+        long n = 0;
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x) n += Near(p.at(x, y), magenta, 60) && p.at(x, y)[3] > 128;
+        return n;
+    };
+    IconDesc lettered;
+    lettered.shape = IconDesc::Shape::Rounded;
+    lettered.fg = magenta;
+    lettered.symbol = "Wd";
+    lettered.pixels = 76;
+    ASSERT_TRUE(ui->hasFonts());
+    ASSERT_GT(magentaPixels(Cut(ui->Icon(lettered))), 100) << "without a picture the letters are drawn";
+    for (const ItemInfo& info : catalogue.items()) {
+        IconDesc d = ItemIconDesc(info, 76);
+        ASSERT_TRUE(d.picture) << info.name;
+        d.fg = magenta;
+        d.symbol = "Wd";
+        EXPECT_EQ(magentaPixels(Cut(ui->Icon(d))), 0) << info.name;
+    }
+}
+
+TEST_F(ItemDrawingsTest, a_damaged_drawing_is_refused_naming_file_item_and_shape) {
+    const std::string good = R"({"circle": [32, 32, 10], "colour": "#ffffff"})";
+    struct Case {
+        const char* shape;
+        const char* says;
+    };
+    const Case cases[] = {
+        {R"({"text": "Hk", "colour": "#ffffff"})", "unknown shape \"text\""},
+        {R"({"circle": [32, 32, 8], "colour": "#12345"})", "bad colour \"#12345\""},
+        {R"({"circle": [32, 32, 8], "colour": "brine"})", "bad colour \"brine\""},
+        {R"({"circle": [32, 32, 8], "colour": "sand", "outline": "#zz0000"})", "bad outline colour"},
+        {R"({"polygon": [10, 10, 20, 20], "colour": "#ffffff"})", "too few points for a polygon: 2"},
+        {R"({"polygon": [10, 10, 20, 20, 30], "colour": "#ffffff"})", "x, y pairs"},
+        {R"({"polygon": [10, 10, 70, 20, 30, 40], "colour": "#ffffff"})", "point (70, 20) lies outside the 64 x 64 canvas"},
+        {R"({"line": [10, -1, 20, 20], "width": 2, "colour": "#ffffff"})", "point (10, -1) lies outside"},
+        {R"({"rect": [50, 50, 20, 4], "colour": "#ffffff"})", "a corner lies outside"},
+        {R"({"line": [10, 10, 20, 20], "colour": "#ffffff"})", "a line needs a \"width\""},
+        {R"({"circle": [32, 32, 0], "colour": "#ffffff"})", "a size must be above 0"},
+        {R"({"circle": [32, 32, 8], "colour": "#ffffff", "width": 3})", "\"width\" belongs to lines"},
+        {R"({"circle": [32, 32, 8], "colour": "#ffffff", "colour2": "#000000"})", "unknown field \"colour2\""},
+        {R"({"circle": [32, 32, 8]})", "missing \"colour\""},
+        {R"({"circle": [32, 32, 8], "rect": [1, 1, 2, 2], "colour": "#ffffff"})", "two shapes in one"},
+    };
+    for (const Case& c : cases) {
+        ItemPictures pics;
+        auto faults = Faults("\"Axe\": [" + good + "], \"Hook\": [" + good + ", " + c.shape + "]", &pics);
+        ASSERT_EQ(faults.size(), 1u) << c.shape;
+        EXPECT_EQ(faults[0].rfind("icons.json: Hook: shape 1: ", 0), 0u) << faults[0];
+        EXPECT_NE(faults[0].find(c.says), std::string::npos) << faults[0];
+        EXPECT_FALSE(pics.Find("Hook")) << "a damaged drawing is left out: " << c.shape;
+        EXPECT_TRUE(pics.Find("Axe")) << "the others stay: " << c.shape;
+    }
+    EXPECT_FALSE(Faults("\"Hook\": []").empty()) << "a drawing needs a shape";
+}
+
+TEST_F(ItemDrawingsTest, a_drawing_reads_every_shape_and_colour_form) {
+    ItemPictures pics;
+    auto faults = Faults(R"("Hook": [
+        {"polygon": [10, 10, 30, 10, 20, 30], "colour": "sand", "outline": "#000000", "outline_width": 2},
+        {"circle": [32, 32, 5], "colour": "sea"},
+        {"ellipse": [32, 40, 6, 3], "angle": 30, "colour": "#ff000080"},
+        {"rect": [4, 6, 20, 10], "radius": 3, "colour": "#00ff00"},
+        {"line": [1, 2, 3, 4, 5, 6], "width": 2.5, "colour": "#0000ff"}])", &pics);
+    ASSERT_TRUE(faults.empty()) << faults[0];
+    auto pic = pics.Find("Hook");
+    ASSERT_TRUE(pic);
+    ASSERT_EQ(pic->shapes.size(), 5u);
+    const auto& s = pic->shapes;
+    EXPECT_EQ(s[0].kind, IconShape::Kind::Polygon);
+    EXPECT_EQ(s[0].points.size(), 3u);
+    EXPECT_EQ(s[0].colour, (Color{0xe0 / 255.0f, 0xc0 / 255.0f, 0x80 / 255.0f, 1}));
+    EXPECT_EQ(s[0].outline, (Color{0, 0, 0, 1}));
+    EXPECT_FLOAT_EQ(s[0].outlineWidth, 2);
+    EXPECT_EQ(s[1].colour, (Color{0, 0.5f, 1, 1})) << "a palette name";
+    EXPECT_EQ(s[1].outline.a, 0) << "no outline unless asked";
+    EXPECT_FLOAT_EQ(s[2].angle, 30);
+    EXPECT_NEAR(s[2].colour.a, 128 / 255.0f, 1e-6);
+    EXPECT_EQ(s[3].points[0], (Vec2{14, 11})) << "a rect is kept by its centre";
+    EXPECT_EQ(s[3].radii, (Vec2{10, 5}));
+    EXPECT_FLOAT_EQ(s[3].corner, 3);
+    EXPECT_EQ(s[4].points.size(), 3u);
+    EXPECT_FLOAT_EQ(s[4].width, 2.5f);
+}
+
+TEST_F(ItemDrawingsTest, the_check_names_items_without_a_drawing_and_drawings_without_an_item) {
+    const std::string path = std::string(TB_BINARY_DIR) + "/pictures_test_icons.json";
+    const std::string circle = R"([{"circle": [32, 32, 10], "colour": "#ffffff"}])";
+    ASSERT_TRUE(files::WriteFileAtomic(path, "{\"icons\": {\"Hook\": " + circle + ", \"Hoook\": " + circle +
+                                                 ", \"Axe\": [{\"circle\": [32, 32, 10]}]}}"));
+    auto faults = CheckItemIcons(path, {"Hook", "Axe", "Wood"});
+    std::remove(path.c_str());
+    ASSERT_EQ(faults.size(), 3u);
+    EXPECT_EQ(faults[0], "pictures_test_icons.json: Axe: shape 0: missing \"colour\"") << "broken, not also missing";
+    EXPECT_EQ(faults[1], "pictures_test_icons.json: Wood: no drawing for this item");
+    EXPECT_EQ(faults[2], "pictures_test_icons.json: Hoook: a drawing for no item in the catalogue");
+    EXPECT_EQ(CheckItemIcons(path, {"Hook"}).size(), 1u) << "an unreadable file is one fault";
+}
+
+TEST_F(ItemDrawingsTest, a_picture_is_painted_at_the_size_asked_in_its_own_colours_over_the_tile) {
+    const Color red{0.9f, 0.1f, 0.1f, 1}, blue{0.1f, 0.2f, 0.9f, 1};
+    auto pic = std::make_shared<IconPicture>();
+    IconShape disc;
+    disc.kind = IconShape::Kind::Circle;
+    disc.points = {{32, 32}};
+    disc.radii = {12, 12};
+    disc.colour = red;
+    disc.outline = blue;
+    disc.outlineWidth = 4;
+    pic->shapes.push_back(disc);
+    IconDesc d;
+    d.bg = Color{0.2f, 0.7f, 0.3f, 1};
+    d.picture = pic;
+    for (int size : {34, 64, 76}) {
+        d.pixels = size;
+        Sprite s = ui->Icon(d);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s.size, (Vec2{float(size), float(size)}));
+        Pixels p = Cut(s);
+        const float k = size / 64.0f;
+        EXPECT_TRUE(Near(p.at(size / 2, size / 2), red, 2)) << size;
+        EXPECT_TRUE(Near(p.at(int((32 + 14) * k), size / 2), blue, 2)) << size << ": the outline";
+        EXPECT_EQ(p.at(int((32 + 14) * k), size / 2)[3], 255);
+        const uint8_t* tile = p.at(int(10 * k), size / 2);
+        EXPECT_EQ(tile[3], 255) << "the tile is opaque";
+        EXPECT_FALSE(Near(tile, red, 40) || Near(tile, blue, 40)) << "the drawing stays inside its shapes";
+        EXPECT_EQ(p.at(0, 0)[3], 0) << "rounded corners";
+    }
+    // The same picture over another accent is another icon; the same description is one.
+    d.pixels = 64;
+    Sprite green = ui->Icon(d);
+    EXPECT_EQ(ui->Icon(d), green);
+    d.bg = Color{0.8f, 0.2f, 0.6f, 1};
+    EXPECT_GT(Difference(Cut(ui->Icon(d)), Cut(green)), 20000);
+}
+
+TEST_F(ItemDrawingsTest, every_shipped_icon_fills_its_middle_with_the_colours_of_its_drawing) {
+    auto bare = std::make_shared<IconPicture>();
+    for (const ItemInfo& info : catalogue.items()) {
+        IconDesc d = ItemIconDesc(info, 64);
+        ASSERT_TRUE(d.picture) << info.name;
+        std::vector<Color> colours;
+        for (const IconShape& s : d.picture->shapes) {
+            colours.push_back(s.colour);
+            if (s.outline.a > 0) colours.push_back(s.outline);
+        }
+        Pixels icon = Cut(ui->Icon(d));
+        IconDesc tileOnly = d;
+        tileOnly.picture = bare;
+        Pixels tile = Cut(ui->Icon(tileOnly));
+        // The middle half of the icon: how much of it the drawing covers, and in what.
+        long changed = 0, fromDrawing = 0, total = 0;
+        for (int y = 16; y < 48; ++y)
+            for (int x = 16; x < 48; ++x) {
+                ++total;
+                const uint8_t *a = icon.at(x, y), *b = tile.at(x, y);
+                if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) < 24) continue;
+                ++changed;
+                // A colour of the drawing, a see-through one over the tile included (antialiased edges are not).
+                const Color under{b[0] / 255.0f, b[1] / 255.0f, b[2] / 255.0f, 1};
+                for (const Color& c : colours)
+                    if (Near(a, math::Lerp(under, Color{c.r, c.g, c.b, 1}, c.a), 6)) {
+                        ++fromDrawing;
+                        break;
+                    }
+            }
+        EXPECT_GT(changed, total / 5) << info.name << ": the middle is mostly empty";
+        EXPECT_GT(fromDrawing, changed / 3) << info.name << ": the middle is not in the drawing's colours";
     }
 }
 
