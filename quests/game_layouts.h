@@ -4,10 +4,13 @@
 // any other damaged asset) and builds them in its build or link step, binding the buttons once their partners
 // exist.
 //
-//   m.load  = [](ContentContext& c) { if (auto d = LoadGameLayout("ui/barrel.json", {}, Actions({}), c.errors)) ... };
-//   m.build = [](Scene& s, const Content& c) {
-//       ui::BuiltLayout b = BuildGameLayout(s, doc, {});
-//       BindGameLayout(b, Actions(partner));
+//   m.load  = [](ContentContext& c) {
+//       if (auto d = LoadGameLayout("ui/barrel.json", Components(), BarrelActions(nullptr), c.errors)) ...
+//   };
+//   m.link  = [](Scene& s, const Content& c) {
+//       ui::BuiltLayout b = BuildGameLayout(s, doc, Components());
+//       ... make the partner the buttons act on ...
+//       BindGameLayout(b, BarrelActions(absorb));
 //   };
 
 #include <optional>

@@ -219,6 +219,22 @@ TEST_F(SceneZero, a_reload_starts_class_wide_state_afresh) {
     EXPECT_TRUE(inventory());
 }
 
+// Later siblings draw over earlier ones: the modules build their panels so that the hurt overlay lies under
+// the HUD, the windows over it and the language button over everything.
+TEST_F(SceneZero, the_interface_keeps_its_drawing_order) {
+    auto names = [](const GameObject* o) {
+        std::string out;
+        for (const GameObject* c : o->children()) out += (out.empty() ? "" : ",") + c->name();
+        return out;
+    };
+    GameObject* canvas = scene.Find("Canvas");
+    ASSERT_TRUE(canvas);
+    EXPECT_EQ(names(canvas), "BloodSplat,Hotbar,ButtonsPanel,StatsPanel,MessageFeed,Panels,QuestMarker,LanguageButton");
+    EXPECT_EQ(names(canvas->FindChild("Panels")), "InventoryPanel,CraftsPanel,BarrelPanel,GameOverPanel");
+    EXPECT_EQ(names(canvas->FindChild("Panels/InventoryPanel")),
+              "Title,InventoryGrid,Trash,CloseInventory,SensitivityLabel,SensitivitySlider");
+}
+
 // The camera sensitivity sits in the inventory window: it shows the stored value, and a tap moves the look at
 // once and the stored value when the game is paused.
 TEST_F(SceneZero, the_sensitivity_slider_shows_and_moves_the_stored_sensitivity) {
