@@ -18,11 +18,7 @@ std::vector<Ref<GameObject>> BuildItemTemplates(Scene& scene, const ItemCatalogu
         rect.SetAnchors({0, 0}, {1, 1});
         rect.SetSizeDelta({-8, -8});
         auto* img = t->AddComponent<Image>();
-        IconDesc d;
-        ParseIconShape(info.icon.shape, d.shape);
-        ParseHexColor(info.icon.fg, d.fg);
-        ParseHexColor(info.icon.bg, d.bg);
-        d.symbol = info.icon.symbol;
+        IconDesc d = ItemIconDesc(info, 76);  // painted at its size in a slot: 84 less the inset of 8
         if (ui)
             t->AddConfigured<IconImage>([&](IconImage& ic) { ic.desc = d; });
         else
@@ -38,7 +34,9 @@ std::vector<Ref<GameObject>> BuildItemTemplates(Scene& scene, const ItemCatalogu
         label->fontSize = 20;
         label->alignment = TextAnchor::LowerRight;
         label->bold = true;
-        label->shadow = true;
+        label->outline = true;  // reads on any picture
+        label->shadowColor = Color{0, 0, 0, 0.8f};
+        label->shadowOffset = {1.5f, -1.5f};
         label->wrap = false;
 
         auto* dh = t->AddComponent<DragHandler>();

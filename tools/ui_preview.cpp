@@ -2,6 +2,8 @@
 // rasteriser into a PNG, to look at text and picture quality without a window.
 //
 //   ui_preview OUT.png [WIDTH HEIGHT [X Y W H]]   (the last four crop the picture)
+//   ui_preview --icons OUT.png [DRAWINGS.json]    every item's icon as the hotbar, the crafting list and the
+//                                                 cost row show it (drawings from assets/items/icons.json)
 
 #include <png.h>
 
@@ -10,6 +12,7 @@
 
 #include "core/scene.h"
 #include "feedback/hud.h"
+#include "items/icon_image.h"
 #include "platform/ui.h"
 #include "tests/ui/sentences.h"
 #include "tests/ui/soft_raster.h"
@@ -36,7 +39,59 @@ static bool WritePng(const char* path, const test::RgbaImage& img) {
     return true;
 }
 
+// A contact sheet of the catalogue's icons at 1:1: in a slot with a count at 76, at 72 and at 34 pixels.
+static int IconSheet(const char* out, const char* drawings) {
+    const ItemCatalogue catalogue = ItemCatalogue::LoadDefault();
+    std::vector<std::string> errors;
+    ItemPictures own;
+    if (drawings) own = ItemPictures::Load(drawings, errors);
+    for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+    const int columns = 8, cellW = 200, cellH = 112;
+    const int w = columns * cellW, h = (catalogue.size() + columns - 1) / columns * cellH;
+    Scene scene;
+    UiSystem* ui = scene.AddSystem(CreateUiSystem());
+    ui->SetScreenSize(w, h);
+    GameObject* root = ui::CreateCanvas(scene, "Sheet");
+    root->GetComponent<Canvas>()->referenceResolution = {float(w), float(h)};  // one unit, one pixel
+    for (const ItemInfo& info : catalogue.items()) {
+        auto at = [&](Image* im, float x, float y, float size) {
+            im->GetComponent<RectTransform>()->Place({0, 1}, {x, -y}, {size, size});
+        };
+        float x = float(info.id % columns * cellW) + 6, y = float(info.id / columns * cellH) + 6;
+        auto icon = [&](int px) {
+            IconDesc d = ItemIconDesc(info, px);
+            if (drawings) d.picture = own.Find(info.name);
+            return ui->Icon(d);
+        };
+        Image* slot = ui::CreateImage(root, info.name, Color{0.75f, 0.85f, 0.95f, 0.35f}, ui->RoundedSprite());
+        at(slot, x, y, 84);
+        Image* big = ui::CreateImage(&slot->gameObject(), "Icon", Color::White(), icon(76));
+        big->GetComponent<RectTransform>()->Place({0.5f, 0.5f}, {0, 0}, {76, 76});
+        Text* count = ui::CreateText(&big->gameObject(), "Count", std::to_string(info.id % 9 + 1), 20, Color::White(),
+                                     TextAnchor::LowerRight);
+        count->bold = true;
+        count->outline = true;
+        count->shadowColor = Color{0, 0, 0, 0.8f};
+        count->shadowOffset = {1.5f, -1.5f};
+        count->GetComponent<RectTransform>()->SetAnchors({0.4f, 0}, {1, 0.45f});
+        count->GetComponent<RectTransform>()->SetSizeDelta({0, 0});
+        at(ui::CreateImage(root, info.name + "72", Color::White(), icon(72)), x + 90, y + 6, 72);
+        at(ui::CreateImage(root, info.name + "34", Color::White(), icon(34)), x + 164, y + 6, 34);
+        Text* name = ui::CreateText(root, info.name + "Name", info.name, 13, Color{1, 1, 1, 0.8f}, TextAnchor::UpperLeft);
+        name->GetComponent<RectTransform>()->Place({0, 1}, {x, -(y + 88)}, {cellW - 8.0f, 18});
+    }
+    scene.Frame(1 / 30.0f);
+    test::RgbaImage img = test::Rasterize(ui->BuildDrawList(w, h), w, h, 0xFF5A4A3Au);
+    if (!WritePng(out, img)) {
+        std::fprintf(stderr, "cannot write %s\n", out);
+        return 1;
+    }
+    std::printf("%s: %d icons\n", out, catalogue.size());
+    return errors.empty() ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::string_view(argv[1]) == "--icons") return IconSheet(argv[2], argc >= 4 ? argv[3] : nullptr);
     if (argc < 2) {
         std::fprintf(stderr, "usage: ui_preview OUT.png [WIDTH HEIGHT]\n");
         return 2;

@@ -173,9 +173,15 @@ void Text::Populate(uidetail::Painter& p) const {
 
     p.Use(&fe->atlas().image());
     auto& atlas = fe->atlas();
-    for (int pass = shadow ? 0 : 1; pass < 2; ++pass) {
-        uint32_t rgba = PackColor(pass == 0 ? Color{shadowColor.r, shadowColor.g, shadowColor.b, shadowColor.a * col.a} : col);
-        float dx = pass == 0 ? std::round(shadowOffset.x * k) : 0, dy = pass == 0 ? std::round(-shadowOffset.y * k) : 0;
+    // The shadow copies first (one below, or eight round the letters for an outline), the letters last.
+    const float o = std::max(1.0f, std::round(std::max(std::fabs(shadowOffset.x), std::fabs(shadowOffset.y)) * k));
+    const Vec2 ring[8] = {{o, 0}, {-o, 0}, {0, o}, {0, -o}, {o, o}, {-o, o}, {o, -o}, {-o, -o}};
+    const int shadows = outline ? 8 : shadow ? 1 : 0;
+    for (int pass = 0; pass <= shadows; ++pass) {
+        const bool under = pass < shadows;
+        uint32_t rgba = PackColor(under ? Color{shadowColor.r, shadowColor.g, shadowColor.b, shadowColor.a * col.a} : col);
+        float dx = !under ? 0 : outline ? ring[pass].x : std::round(shadowOffset.x * k);
+        float dy = !under ? 0 : outline ? ring[pass].y : std::round(-shadowOffset.y * k);
         for (size_t li = 0; li < b.lines.size(); ++li) {
             const uidetail::TextLine& line = b.lines[li];
             float baseline = std::round(y0 + b.ascent + b.lineHeight * float(li));

@@ -9,6 +9,7 @@
 #include "items/icon_image.h"
 #include "items/item_catalogue.h"
 #include "platform/files.h"
+#include "tests/ui/soft_raster.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace tb::test {
@@ -363,6 +364,42 @@ TEST_F(ItemDrawingsTest, every_shipped_icon_fills_its_middle_with_the_colours_of
         EXPECT_GT(changed, total / 5) << info.name << ": the middle is mostly empty";
         EXPECT_GT(fromDrawing, changed / 3) << info.name << ": the middle is not in the drawing's colours";
     }
+}
+
+TEST_F(ItemDrawingsTest, an_outlined_count_is_dark_on_every_side_where_a_shadow_is_dark_below_right) {
+    // White letters on white: only what is drawn under them shows, and its box says on which sides.
+    Box(canvas, "Back", {0, 0}, {400, 200});
+    Text* t = ui::CreateText(canvas, "Count", "8", 60, Color::White(), TextAnchor::MiddleCenter);
+    t->GetComponent<RectTransform>()->Place({0.5f, 0.5f}, {0, 0}, {200, 100});
+    t->bold = true;
+    t->shadowColor = Color{0, 0, 0, 1};
+    t->shadowOffset = {3, -3};
+    auto darkBox = [&](int& x0, int& y0, int& x1, int& y1) {
+        Frame();
+        test::RgbaImage img = test::Rasterize(ui->BuildDrawList(1280, 720), 1280, 720, 0xFF000000u);
+        x0 = y0 = 1 << 20, x1 = y1 = -1;
+        for (int y = 260; y < 460; ++y)
+            for (int x = 440; x < 840; ++x)
+                if (img.at(x, y)[0] < 100) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    };
+    int gx0, gy0, gx1, gy1, sx0, sy0, sx1, sy1, ox0, oy0, ox1, oy1;
+    t->color = Color{0, 0, 0, 1};
+    darkBox(gx0, gy0, gx1, gy1);  // the letters themselves
+    t->color = Color::White();
+    t->shadow = true;
+    darkBox(sx0, sy0, sx1, sy1);
+    t->outline = true;
+    darkBox(ox0, oy0, ox1, oy1);
+    ASSERT_GE(gx1, 0) << "the letters are drawn";
+    // The shadow lies 3 px right and below the letters, nothing of it left or above; the outline 3 px round.
+    EXPECT_GT(sx0, gx0);
+    EXPECT_GT(sy0, gy0);
+    EXPECT_NEAR(sx1, gx1 + 3, 1);
+    EXPECT_NEAR(sy1, gy1 + 3, 1);
+    EXPECT_NEAR(ox0, gx0 - 3, 1);
+    EXPECT_NEAR(oy0, gy0 - 3, 1);
+    EXPECT_NEAR(ox1, gx1 + 3, 1);
+    EXPECT_NEAR(oy1, gy1 + 3, 1);
 }
 
 }  // namespace
