@@ -16,6 +16,10 @@ set_property(GLOBAL APPEND PROPERTY TB_GAME_LIBS tb_render)
 add_executable(render_view tools/render_view.cpp)
 target_include_directories(render_view PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(render_view PRIVATE tb_stand_ins)
+# One model, or the hand holding a tool, under the sky: tools/model_view --model NAME | --hold TOOL.
+add_executable(model_view tools/model_view.cpp)
+target_include_directories(model_view PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(model_view PRIVATE tb_stand_ins)
 
 tb_add_test(render_test
   SOURCES tests/render/mesh_material_test.cpp

@@ -1,8 +1,13 @@
-// Rendering without a window: camera rays, primitives, model descriptions, materials.
+// Rendering without a window: camera rays, primitives, model descriptions (and their own shapes, palette and
+// shading), materials.
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
 
 #include "core/scene.h"
 #include "platform/files.h"
@@ -154,6 +159,206 @@ TEST(Model, the_foundation_and_the_hemisphere_load_by_name) {
     EXPECT_NEAR(h->bounds.min().y, 0.0f, 1e-4f);
     EXPECT_FALSE(LoadMesh("no_such_model", &err));
     EXPECT_NE(err.find("models/no_such_model.json"), std::string::npos);
+}
+
+// --- shapes only model descriptions have: lathe, extrude, bevelled box ---
+
+// What a closed surface should satisfy: every directed edge met by its reverse (no holes, no flipped
+// neighbour), every triangle wound the way its normals point, and an enclosed volume (positive when the
+// faces point outwards).
+struct Surface {
+    double volume = 0.0;
+    int unmatchedEdges = 0;
+    int windingAgainstNormals = 0;
+};
+
+Surface Measure(const Mesh& m) {
+    Surface s;
+    auto key = [](Vec3 p) {
+        return std::array<long, 3>{std::lround(p.x * 1e5), std::lround(p.y * 1e5), std::lround(p.z * 1e5)};
+    };
+    std::map<std::pair<std::array<long, 3>, std::array<long, 3>>, int> edges;
+    for (size_t i = 0; i < m.triangles.size(); i += 3) {
+        uint32_t k[3] = {m.triangles[i], m.triangles[i + 1], m.triangles[i + 2]};
+        Vec3 a = m.vertices[k[0]], b = m.vertices[k[1]], c = m.vertices[k[2]];
+        s.volume += glm::dot(Vec3(a), glm::cross(Vec3(b), Vec3(c))) / 6.0;
+        Vec3 n = glm::cross(b - a, c - a);
+        if (glm::length(n) > 1e-9f && glm::dot(n, m.normals[k[0]] + m.normals[k[1]] + m.normals[k[2]]) <= 0.0f)
+            ++s.windingAgainstNormals;
+        for (int e = 0; e < 3; ++e) ++edges[{key(m.vertices[k[e]]), key(m.vertices[k[(e + 1) % 3]])}];
+    }
+    for (auto& [e, n] : edges) {
+        auto back = edges.find({e.second, e.first});
+        s.unmatchedEdges += std::abs(n - (back == edges.end() ? 0 : back->second));
+    }
+    return s;
+}
+
+struct ShapeCase {
+    const char* name;
+    const char* part;
+    size_t vertices, triangles;
+    Vec3 size;
+    double volume;  // of the faceted solid, worked out by hand
+};
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
+
+class ModelShapeTest : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(ModelShapeTest, builds_a_closed_outward_solid_of_the_expected_size) {
+    const ShapeCase& c = GetParam();
+    std::string err;
+    auto m = ParseModel(std::string(R"({"parts": [)") + c.part + "]}", "shape.json", err);
+    ASSERT_TRUE(m) << err;
+    EXPECT_EQ(m->vertices.size(), c.vertices);
+    EXPECT_EQ(m->triangles.size(), 3 * c.triangles);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(m->bounds.size[k], c.size[k], 1e-4f) << "axis " << k;
+    Surface s = Measure(*m);
+    EXPECT_EQ(s.unmatchedEdges, 0);
+    EXPECT_EQ(s.windingAgainstNormals, 0);
+    EXPECT_NEAR(s.volume, c.volume, 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ModelShapeTest,
+    ::testing::Values(
+        // An open profile closes through the axis with flat caps: an octagonal prism.
+        ShapeCase{"lathe_capped", R"({"shape": "lathe", "profile": [[0.5, 0], [0.5, 1]], "segments": 8})", 52, 32,
+                  {1, 1, 1}, 4 * 0.25 * std::sin(math::kPi / 4)},
+        // Ends on the axis make points, not caps: two square pyramids.
+        ShapeCase{"lathe_pointed", R"({"shape": "lathe", "profile": [[0, 0], [0.2, 0.5], [0, 1]], "segments": 4})", 18,
+                  8, {0.4f, 1, 0.4f}, 2 * (2 * 0.04 * 0.5 / 3)},
+        // A closed profile off the axis: a ring of square section (six sides).
+        ShapeCase{"lathe_ring",
+                  R"({"shape": "lathe", "profile": [[0.3, 0], [0.5, 0], [0.5, 0.2], [0.3, 0.2]], "closed": true, "segments": 6})",
+                  56, 48, {0.8660254f, 0.2f, 1}, 3 * std::sin(math::kPi / 3) * (0.25 - 0.09) * 0.2},
+        ShapeCase{"extrude_concave",
+                  R"({"shape": "extrude", "polygon": [[0, 0], [2, 0], [2, 1], [1, 1], [1, 2], [0, 2]], "depth": 0.5})", 36,
+                  20, {2, 2, 0.5f}, 1.5},
+        // Wound clockwise: the caps still face out.
+        ShapeCase{"extrude_clockwise", R"({"shape": "extrude", "polygon": [[0, 0], [0, 1], [1, 0]], "depth": 1})", 18, 8,
+                  {1, 1, 1}, 0.5},
+        // Side band 0.2 deep plus two chamfer slabs, each the integral of (2 - 2t)(1 - 2t) over t in 0..0.1.
+        ShapeCase{"extrude_bevelled",
+                  R"({"shape": "extrude", "polygon": [[-1, -0.5], [1, -0.5], [1, 0.5], [-1, 0.5]], "depth": 0.4, "bevel": 0.1})",
+                  56, 28, {2, 1, 0.4f}, 2 * 0.2 + 2 * (0.2 - 0.03 + 0.004 / 3)},
+        // A box less its twelve edge wedges and eight corner pieces (each keeps b^3 / 6 of its b^3).
+        ShapeCase{"box_bevelled", R"({"shape": "box", "size": [1, 2, 3], "bevel": 0.1})", 96, 44, {1, 2, 3},
+                  6 - 2 * 0.01 * (6 - 0.6) - 20.0 / 3 * 0.001}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Model, flat_shading_gives_every_triangle_its_own_corners_and_face_normal) {
+    std::string err;
+    auto smooth = ParseModel(R"({"parts": [{"shape": "sphere", "segments": 8, "rings": 6}]})", "s.json", err);
+    auto flat = ParseModel(R"({"shading": "flat", "parts": [{"shape": "sphere", "segments": 8, "rings": 6},
+                                 {"shape": "box", "shading": "smooth"}]})", "f.json", err);
+    ASSERT_TRUE(smooth && flat) << err;
+    auto box = MeshBuilder::Box({1, 1, 1});
+    size_t sphereTris = smooth->triangles.size() / 3;
+    // The box opted out of faceting and keeps its shared corners.
+    ASSERT_EQ(flat->vertices.size(), 3 * sphereTris + box->vertices.size());
+    for (size_t i = 0; i < 3 * sphereTris; i += 3) {
+        Vec3 a = flat->vertices[i], b = flat->vertices[i + 1], c = flat->vertices[i + 2];
+        Vec3 face = glm::normalize(glm::cross(b - a, c - a));
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(glm::dot(flat->normals[i + k], face), 1.0f, 1e-4f) << "triangle " << i / 3;
+    }
+    EXPECT_NEAR(Measure(*flat).volume, Measure(*smooth).volume + 1.0, 1e-4);
+}
+
+TEST(Model, colours_by_name_come_from_the_palette_file) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::path(TB_BINARY_DIR) / "palette_test_assets";
+    fs::create_directories(dir);
+    auto write = [&](const char* text) {
+        std::FILE* f = std::fopen((dir / "palette.json").string().c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fputs(text, f);
+        std::fclose(f);
+    };
+    write(R"({"colors": {"test_red": "#ff0000", "test_teal": "#008080"}})");
+    files::SetAssetsDir(dir.string());
+    std::string err;
+    auto m = ParseModel(R"({"parts": [{"shape": "box", "color": "test_teal"}]})", "p.json", err);
+    ASSERT_TRUE(m) << err;
+    EXPECT_EQ(m->colors.front(), (Color{0, 128 / 255.0f, 128 / 255.0f, 1}));
+    EXPECT_FALSE(ParseModel(R"({"parts": [{"shape": "box"}, {"shape": "box", "color": "test_blue"}]})", "p.json", err));
+    EXPECT_EQ(err, "p.json: parts[1]: \"color\": no colour \"test_blue\" in palette.json");
+
+    // A broken palette names its own entry, whichever model asked.
+    fs::path other = dir / "again";
+    fs::create_directories(other);
+    dir = other;
+    write(R"({"colors": {"test_red": "#ff0000", "test_bad": "red"}})");
+    files::SetAssetsDir(other.string());
+    EXPECT_FALSE(ParseModel(R"({"parts": [{"shape": "box", "color": "test_red"}]})", "p.json", err));
+    EXPECT_NE(err.find("p.json: parts[0]"), std::string::npos) << err;
+    EXPECT_NE(err.find("palette.json: colors.test_bad"), std::string::npos) << err;
+    files::SetAssetsDir(TB_ASSETS_DIR);
+}
+
+TEST(Model, bad_shapes_fail_naming_the_file_the_part_and_the_fault) {
+    struct Case {
+        const char* part;
+        const char* expect;
+    } cases[] = {
+        {R"({"shape": "lathe", "profile": [[0.2, 0]]})", "\"profile\" must be two or more [radius, y] points"},
+        {R"({"shape": "lathe", "profile": [[0.2, 0], [0.2]]})", "\"profile\" must be two or more [radius, y] points"},
+        {R"({"shape": "lathe", "profile": [[0.2, 0], [-0.1, 1]]})", "\"profile\" point 1 has a negative radius"},
+        {R"({"shape": "lathe", "profile": [[0, 0], [0, 1]]})", "\"profile\" encloses no area"},
+        {R"({"shape": "lathe", "profile": [[0.1, 0], [0.3, 0.2], [0.3, 0], [0.1, 0.2]], "closed": true})",
+         "\"profile\" crosses itself"},
+        {R"({"shape": "lathe", "profile": [[0.2, 0], [0.2, 0], [0.3, 1]]})", "\"profile\" repeats point 1"},
+        {R"({"shape": "lathe", "profile": [[0.2, 0], [0.3, 1]], "closed": "yes"})", "\"closed\" must be true or false"},
+        {R"({"shape": "extrude", "polygon": [[0, 0], [1, 0]]})", "\"polygon\" must be three or more [x, y] points"},
+        {R"({"shape": "extrude", "polygon": [[0, 0], [1, 0], [2, 0]]})", "\"polygon\" folds back at point"},
+        {R"({"shape": "extrude", "polygon": [[0, 0], [1, 1], [1, 0], [0, 1]]})", "\"polygon\" crosses itself"},
+        {R"({"shape": "extrude", "polygon": [[0, 0], [1, 0], [0.5, 0.1]], "depth": 1, "bevel": 0.2})",
+         "\"bevel\" is too wide for the \"polygon\""},
+        {R"({"shape": "extrude", "polygon": [[0, 0], [1, 0], [0, 1]], "depth": 0.2, "bevel": 0.1})",
+         "\"bevel\" must be less than half the \"depth\""},
+        {R"({"shape": "box", "size": [1, 0.2, 1], "bevel": 0.1})", "\"bevel\" must be less than half the box's smallest side"},
+        {R"({"shape": "box", "bevel": -0.1})", "\"bevel\" must be a number >= 0"},
+        {R"({"shape": "sphere", "bevel": 0.1})", "\"bevel\" belongs to box and extrude"},
+        {R"({"shape": "box", "profile": [[0.2, 0], [0.2, 1]]})", "\"profile\" belongs to lathe"},
+        {R"({"shape": "box", "shading": "faceted"})", "\"shading\" must be \"flat\" or \"smooth\""},
+        {R"({"shape": "box", "color": "#12345"})", "\"color\" must be"},
+    };
+    files::SetAssetsDir(TB_ASSETS_DIR);
+    for (auto& c : cases) {
+        std::string err;
+        EXPECT_FALSE(ParseModel(std::string(R"({"parts": [{"shape": "box"}, )") + c.part + "]}", "bad.json", err))
+            << c.part;
+        EXPECT_EQ(err.rfind("bad.json: parts[1]: ", 0), 0u) << "got: " << err;
+        EXPECT_NE(err.find(c.expect), std::string::npos) << "got: " << err;
+    }
+}
+
+TEST(Model, every_model_file_loads_and_each_held_thing_has_its_grip_at_the_origin) {
+    namespace fs = std::filesystem;
+    files::SetAssetsDir(TB_ASSETS_DIR);
+    int loaded = 0;
+    for (auto& entry : fs::directory_iterator(fs::path(TB_ASSETS_DIR) / "models")) {
+        if (entry.path().extension() != ".json") continue;
+        std::string name = entry.path().stem().string(), err;
+        auto m = LoadMesh(name, &err);
+        ASSERT_TRUE(m) << err;
+        ++loaded;
+        bool held = name.rfind("tool_", 0) == 0 || name.rfind("food_", 0) == 0 || name.rfind("hand_", 0) == 0;
+        if (!held) continue;
+        // The grip point lies on the thing, and (but for round food) it is longest along the grip axis.
+        Vec3 lo = m->bounds.min() - Vec3{1e-3f}, hi = m->bounds.max() + Vec3{1e-3f};
+        EXPECT_TRUE(glm::all(glm::lessThan(lo, Vec3{0.0f})) && glm::all(glm::greaterThan(hi, Vec3{0.0f})))
+            << name << " does not contain its grip";
+        if (name.rfind("tool_", 0) == 0 || name == "food_fish" || name == "food_meat")
+            EXPECT_GT(m->bounds.size.z, std::max(m->bounds.size.x, m->bounds.size.y)) << name << " is not along +z";
+    }
+    EXPECT_GE(loaded, 30);
+    auto right = LoadMesh("hand_right"), left = LoadMesh("hand_left");
+    ASSERT_TRUE(right && left);
+    // The left hand is the right one mirrored, and the mirror keeps its faces outward.
+    EXPECT_NEAR(left->bounds.min().x, -right->bounds.max().x, 1e-5f);
+    EXPECT_NEAR(Measure(*left).volume, Measure(*right).volume, 1e-9);
+    EXPECT_GT(Measure(*right).volume, 0.0);
 }
 
 TEST(Material, properties_keep_kind_and_value_and_keywords_change_the_variant) {
