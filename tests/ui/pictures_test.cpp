@@ -292,6 +292,11 @@ TEST_F(ItemDrawingsTest, the_check_names_items_without_a_drawing_and_drawings_wi
     EXPECT_EQ(faults[1], "pictures_test_icons.json: Wood: no drawing for this item");
     EXPECT_EQ(faults[2], "pictures_test_icons.json: Hoook: a drawing for no item in the catalogue");
     EXPECT_EQ(CheckItemIcons(path, {"Hook"}).size(), 1u) << "an unreadable file is one fault";
+    // Loaded from a file, a drawing may also name the game's palette colours.
+    ASSERT_TRUE(files::WriteFileAtomic(path, R"({"icons": {"Hook": [{"circle": [32, 32, 10], "colour": "foam"}]}})"));
+    faults = CheckItemIcons(path, {"Hook"});
+    std::remove(path.c_str());
+    EXPECT_TRUE(faults.empty()) << faults[0];
 }
 
 TEST_F(ItemDrawingsTest, a_picture_is_painted_at_the_size_asked_in_its_own_colours_over_the_tile) {
