@@ -41,7 +41,7 @@ VitalsTuning LoadVitalsTuning(const std::string& path) {
 
 namespace {
 
-// The game-over window's three ways on; the slider's moves reach the look at once.
+// The game-over window's three ways on: a video to revive, a new game, the last save.
 ui::LayoutActions VitalsActions(PlayerStats* stats) {
     ui::LayoutActions a;
     a.Add("Respawn", [stats] { stats->GameOver(1); });
@@ -86,6 +86,7 @@ void BuildVitals(Scene& scene, const VitalsTuning& tuning, const VitalsLayout& l
         ps.sensetiveSlider = slider;
     });
     BindGameLayout(built, VitalsActions(stats));
+    // The look follows the slider at once; the value is stored when the vitals are saved.
     if (slider) slider->onValueChanged.AddListener([stats](float) { stats->SensetiveChange(); });
 }
 
