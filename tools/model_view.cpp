@@ -74,7 +74,7 @@ Hold HoldFor(const std::string& tool) {
         {"tool_binoculars", {{-8, -6, -120}, 120, {0.16f, -0.18f, 0.36f}}},
         {"tool_hook", {{-15, -12, -110}, 110, {0.2f, -0.19f, 0.42f}}},
         {"tool_hook_devil", {{-15, -12, -110}, 110, {0.2f, -0.19f, 0.42f}}},
-        {"tool_paddle", {{25, -12, -120}, 0, {0.22f, -0.12f, 0.42f}}},
+        {"tool_paddle", {{45, -20, -120}, 0, {0.2f, -0.17f, 0.45f}}},
         {"tool_fishing_rod", {{-30, -8, 0}, 0, {0.2f, -0.17f, 0.45f}}},
         {"tool_knife", {{-40, -12, 0}, 0, {0.2f, -0.17f, 0.45f}}},
         {"tool_unlocker", {{-25, -15, 0}, 0, {0.2f, -0.17f, 0.45f}}},
@@ -158,7 +158,17 @@ bool Build(tb::Scene& scene, const Options& o) {
         if (!toolMesh) return false;
         tb::GameObject* tool = scene.CreateObject(o.hold, hand);
         tool->transform().SetLocalRotation(tb::math::Euler(0.0f, 0.0f, hold.toolRoll));
-        tool->AddComponent<tb::MeshRenderer>(toolMesh, props);
+        // A tool with a flame of its own (the torch) draws it unlit, so that it glows at night.
+        std::string quiet;
+        auto stick = tb::LoadMesh(o.hold + "_stick", &quiet), flame = tb::LoadMesh(o.hold + "_flame", &quiet);
+        if (stick && flame) {
+            auto glow = std::make_shared<tb::Material>(tb::shaders::kUnlit);
+            glow->name = "Flame";
+            tool->AddComponent<tb::MeshRenderer>(stick, props);
+            scene.CreateObject("Flame", tool)->AddComponent<tb::MeshRenderer>(flame, glow);
+        } else {
+            tool->AddComponent<tb::MeshRenderer>(toolMesh, props);
+        }
     }
     return true;
 }

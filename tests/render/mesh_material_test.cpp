@@ -344,7 +344,9 @@ TEST(Model, every_model_file_loads_and_each_held_thing_has_its_grip_at_the_origi
         ASSERT_TRUE(m) << err;
         ++loaded;
         bool held = name.rfind("tool_", 0) == 0 || name.rfind("food_", 0) == 0 || name.rfind("hand_", 0) == 0;
-        if (!held) continue;
+        // A flame is a part of its tool drawn on its own (unlit), in the tool's frame but away from the grip.
+        bool flame = name.size() > 6 && name.compare(name.size() - 6, 6, "_flame") == 0;
+        if (!held || flame) continue;
         // The grip point lies on the thing, and (but for round food) it is longest along the grip axis.
         Vec3 lo = m->bounds.min() - Vec3{1e-3f}, hi = m->bounds.max() + Vec3{1e-3f};
         EXPECT_TRUE(glm::all(glm::lessThan(lo, Vec3{0.0f})) && glm::all(glm::greaterThan(hi, Vec3{0.0f})))
