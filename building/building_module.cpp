@@ -7,6 +7,7 @@
 #include "building/crafting_window.h"
 #include "core/game_module.h"
 #include "core/scene.h"
+#include "items/icon_image.h"
 #include "items/inventory.h"
 #include "items/item_catalogue.h"
 #include "items/slot.h"
@@ -40,6 +41,11 @@ void BuildCrafting(Scene& scene, const ItemCatalogue& catalogue, const Recipes& 
     for (Slot* s : inventory->GridSlots()) crafting->slots.emplace_back(s);
     SetUpCraftingWindow(window, catalogue, recipes.list, *crafting, scene.GetSystem<UiSystem>());
     inventory->craftsPanel = window.Find("Canvas/Panels/CraftsPanel");
+    // The free hook shows the hook itself.
+    if (auto* ui = scene.GetSystem<UiSystem>())
+        if (const ItemInfo* hook = catalogue.ByName("Hook"))
+            if (GameObject* icon = window.Find("Canvas/Panels/CraftsPanel/HookCraft/Icon"))
+                icon->GetComponent<Image>()->sprite = ui->Icon(ItemIconDesc(*hook, 64));
     BindGameLayout(window, CraftingWindowActions(inventory, crafting, &window));
 }
 

@@ -38,6 +38,7 @@ ui::LayoutActions CraftingWindowActions(Inventory* inventory, Crafting* crafting
     a.Add("ShowTools", [show] { show(1); });
     a.Add("ShowUpgrades", [show] { show(2); });
     a.Add("CloseCrafts", [inventory] { inventory->CloseCrafts(); });
+    a.Add("HookCraft", [crafting] { crafting->HookCraft(); });
     return a;
 }
 

@@ -12,6 +12,7 @@
 namespace tb {
 
 class Crafting;
+class Hook;
 class DialogueManager;
 class DragHandler;
 class PlayerStats;
@@ -49,6 +50,8 @@ public:
     int spearIndex = 0;
     /// 0: the ordinary hook, 1: the second hook.
     int hookType = 0;
+    /// The hook in front of the player; choosing a hook sets its kind.
+    Ref<Hook> hookController;
     /// The camera whose forward the bottle and the rod look along.
     Ref<GameObject> cam;
     /// Building mode (the structure pieces' action); the placement itself comes with building.

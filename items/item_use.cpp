@@ -5,6 +5,7 @@
 #include "core/scene.h"
 #include "feedback/audios_manager.h"
 #include "items/inventory.h"
+#include "ocean/hook.h"
 #include "items/item_abserb.h"
 #include "items/item_catalogue.h"
 #include "items/message_array.h"
@@ -148,8 +149,12 @@ void Inventory::ItemPanelSelect(int slotID) {
     PlayerStats* ps = playerStats.get();
     ResetButtons();
     switch (id) {
-        case 0: Show(hookButton, true); hookType = 0; break;
-        case 44: Show(hookButton, true); hookType = 1; break;
+        case 0:
+        case 44:
+            Show(hookButton, true);
+            hookType = id == 0 ? 0 : 1;
+            if (Hook* h = hookController.get()) h->hookType = hookType;
+            break;
         case 1: OpenCrafts(); Show(pausePanel, false); break;
         case 2: Show(axeButton, true); Show(axeObject, true); break;
         case 11: spearIndex = 1; Show(spearButton, true); break;

@@ -9,6 +9,7 @@
 #include "core/scene.h"
 #include "items/desktop_controls.h"
 #include "items/drag_handler.h"
+#include "items/icon_image.h"
 #include "items/inventory.h"
 #include "items/item_abserb.h"
 #include "items/item_catalogue.h"
@@ -17,6 +18,7 @@
 #include "items/trash.h"
 #include "platform/animation.h"
 #include "platform/physics.h"
+#include "platform/files.h"
 #include "platform/ui.h"
 #include "quests/game_layouts.h"
 
@@ -151,8 +153,14 @@ TB_GAME_MODULE(items) {
     GameModule m{"items"};
     m.after = {"feedback", "quests"};
     m.load = [](ContentContext& c) {
-        if (auto cat = c.errors.Load("items/items.json", [] { return std::optional(ItemCatalogue::LoadDefault()); }))
+        if (auto cat = c.errors.Load("items/items.json", [] { return std::optional(ItemCatalogue::LoadDefault()); })) {
+            // Every item needs its picture; the drawings are checked against the catalogue's names.
+            std::vector<std::string> names;
+            for (const auto& item : cat->items()) names.push_back(item.name);
+            for (const auto& e : CheckItemIcons(files::AssetPath("items/icons.json"), names))
+                c.errors.Add("items/icons.json", "", e);
             c.content.Put(std::move(*cat));
+        }
         auto inventory = LoadGameLayout("ui/inventory.json", Components(), InventoryActions(nullptr), c.errors);
         auto barrel = LoadGameLayout("ui/barrel.json", Components(), BarrelActions(nullptr), c.errors);
         if (inventory && barrel) c.content.Put(ItemLayouts{std::move(*inventory), std::move(*barrel)});

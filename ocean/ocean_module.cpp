@@ -7,21 +7,142 @@
 #include "core/game_module.h"
 #include "core/position_text.h"
 #include "core/scene.h"
+#include "core/text.h"
 #include "ocean/debris_assembly.h"
 #include "ocean/float.h"
+#include "ocean/hook.h"
 #include "ocean/world.h"
+#include "items/icon_image.h"
+#include "items/inventory.h"
+#include "items/item_catalogue.h"
+#include "platform/physics.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+#include "quests/game_layouts.h"
+
+namespace tb {
+namespace {
+
+struct HookLayout {
+    ui::LayoutDocument doc;
+};
+
+ui::LayoutActions HookActions(HookLevel* level) {
+    ui::LayoutActions a;
+    a.Add("HookVideoUp", [level] { level->VideoUp(); });
+    return a;
+}
+
+// The thrown hook: a light body that floats (Float with itHook), drawn with its model.
+GameObject* HookTemplate(Scene& scene, const char* path, const char* model) {
+    GameObject* t = scene.CreateTemplate(path, "Hook");
+    t->SetLayer(10);
+    // A trigger: it only needs to be touched, by the sea, the raft and the debris; a solid hook would shove the
+    // player it is thrown past and pulled in towards.
+    t->AddComponent<SphereCollider>(0.22f)->SetTrigger(true);
+    auto* rb = t->AddComponent<Rigidbody>();
+    rb->SetMass(1.0f);
+    rb->SetAngularDrag(1.0f);
+    auto* f = t->AddComponent<Float>();
+    f->itHook = true;
+    f->density = 400.0f;
+    f->speed = 5.0f;
+    if (auto mesh = LoadMesh(model)) {
+        auto mat = std::make_shared<Material>(shaders::kLit);
+        mat->name = "Hook";
+        t->AddComponent<MeshRenderer>(mesh, mat);
+    }
+    return t;
+}
+
+// The hook in front of the player, its button, gauge and upgrade widget; the hotbar's hook shows them.
+void BuildHook(Scene& scene, const HookLayout& layout, const ItemCatalogue* catalogue) {
+    GameObject* cam = scene.FindWithTag("MainCamera");
+    Inventory* inventory = nullptr;
+    for (Inventory* inv : scene.FindObjectsOfType<Inventory>(true))
+        if (inv->gameObject().name() == "GameController") inventory = inv;
+    if (!cam || !inventory) return;
+    ui::BuiltLayout built = BuildGameLayout(scene, layout.doc, {});
+    GameObject* button = built.Find("Canvas/ButtonsPanel/HookButton");
+    GameObject* panel = built.Find("Canvas/ButtonsPanel/HookButton/HookLevelPanel");
+    if (!button || !panel) return;
+    button->AddComponent<HookHandler>();
+    if (auto* ui = scene.GetSystem<UiSystem>(); ui && catalogue)
+        if (const ItemInfo* info = catalogue->ByName("Hook"))
+            if (GameObject* icon = built.Find("Canvas/ButtonsPanel/HookButton/Icon"))
+                icon->GetComponent<Image>()->sprite = ui->Icon(ItemIconDesc(*info, 96));
+    auto* level = panel->AddConfigured<HookLevel>([&](HookLevel& h) {
+        h.videoButton = built.Find("Canvas/ButtonsPanel/HookButton/HookLevelPanel/HookVideo");
+        if (GameObject* t = built.Find("Canvas/ButtonsPanel/HookButton/HookLevelPanel/Level")) h.levelText = t->GetComponent<Text>();
+        if (GameObject* t = built.Find("Canvas/ButtonsPanel/HookButton/HookLevelPanel/Info")) h.infoText = t->GetComponent<Text>();
+    });
+    BindGameLayout(built, HookActions(level));
+
+    GameObject* point = scene.CreateObject("HookPoint", cam);
+    point->transform().SetLocalPosition({0.25f, -0.15f, 0.6f});
+    auto* line = point->AddComponent<LineRenderer>();
+    line->startWidth = 0.012f;
+    line->endWidth = 0.008f;
+    line->startColor = line->endColor = Color{0.85f, 0.8f, 0.62f, 1.0f};  // rope
+    auto* hook = point->AddConfigured<Hook>([&](Hook& h) {
+        h.hookPrefab = HookTemplate(scene, "Prefabs/Hook", "hook_thrown");
+        h.hookDevil = HookTemplate(scene, "Prefabs/HookDevil", "hook_thrown_devil");
+        h.hookButton = button;
+        h.line = line;
+        h.cameraObject = cam;
+        if (GameObject* g = built.Find("Canvas/ButtonsPanel/HookButton/HookGauge")) h.powerImage = g->GetComponent<Image>();
+    });
+    inventory->hookButton = button;
+    inventory->hookController = hook;
+}
+
+}  // namespace
+}  // namespace tb
 
 TB_GAME_MODULE(ocean) {
     GameModule m{"ocean"};
     m.load = [](ContentContext& c) {
         if (auto d = c.errors.Load("ocean/debris.json", [] { return std::optional(LoadDebrisData()); }))
             c.content.Put(std::move(*d));
+        if (auto h = LoadGameLayout("ui/hook.json", {}, HookActions(nullptr), c.errors)) c.content.Put(HookLayout{std::move(*h)});
+        for (const char* model : {"hook_thrown", "hook_thrown_devil"}) {
+            std::string error;
+            if (!LoadMesh(model, &error)) c.errors.Add(std::string("models/") + model + ".json", "", error);
+        }
     };
     m.build = [](Scene& s, const Content& c) {
         BuildWorld(s);
         if (const auto* debris = c.Get<DebrisData>()) BuildDebris(s, *debris);
     };
+    // The hook needs the HUD's buttons and the inventory, which later modules build.
+    m.link = [](Scene& s, const Content& c) {
+        if (const auto* layout = c.Get<HookLayout>()) BuildHook(s, *layout, c.Get<ItemCatalogue>());
+    };
     m.commands = [](ScriptCommands& cmds) {
+        cmds.Add("dump hook", "dump hook", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
+                                              std::string& error) {
+            Hook* hook = scene.FindObjectOfType<Hook>(true);
+            if (!hook) {
+                error = "no hook in this scene";
+                return false;
+            }
+            out << "hook state " << hook->StateName() << " power " << FormatFixed(hook->hookPower, 2) << " level "
+                << static_cast<int>(HookLevel::lvl) << " held " << (Hook::hooking ? "yes" : "no");
+            if (GameObject* h = hook->hookInstance.get()) {
+                const Float* f = h->GetComponent<Float>();
+                out << " at " << PositionText(h->transform().position()) << " landed "
+                    << (f && f->isHooked ? "yes" : "no") << " attached";
+                int n = 0;
+                for (int i = 0; i < h->childCount(); ++i)
+                    if (h->GetChild(i)->GetComponent<Float>()) {
+                        out << " " << TemplateName(h->GetChild(i)->name());
+                        ++n;
+                    }
+                if (!n) out << " none";
+            }
+            out << "\n";
+            return true;
+        });
         cmds.Add("dump debris", "dump debris", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
                                                   std::string&) {
             // Pieces on a hook have their Float switched off; the hook itself is not debris.

@@ -66,9 +66,13 @@ void AddCommands(ScriptCommands& cmds) {
         GameObject* sea = scene.FindWithTag("Water");
         const Water* water = sea ? sea->GetComponent<Water>() : nullptr;
         Vec3 p = player->transform().position();
+        GameObject* cam = scene.FindWithTag("MainCamera");
+        float pitch = cam ? cam->transform().localEulerAngles().x : 0.0f;
+        if (pitch > 180.0f) pitch -= 360.0f;
         out << "player position " << FormatFixed(p.x, 2) << " " << FormatFixed(p.y, 2) << " " << FormatFixed(p.z, 2)
             << " grounded " << YesNo(cc && cc->isGrounded()) << " swimming " << YesNo(water && water->isWater)
-            << " shark " << YesNo(SharkAI::isAttackPlayer) << "\n";
+            << " shark " << YesNo(SharkAI::isAttackPlayer) << " yaw " << FormatFixed(player->transform().eulerAngles().y, 1)
+            << " pitch " << FormatFixed(pitch, 1) << "\n";
         return true;
     });
     cmds.Add("place player", "place player X Y Z",

@@ -229,7 +229,7 @@ TEST_F(SceneZero, the_interface_keeps_its_drawing_order) {
     };
     GameObject* canvas = scene.Find("Canvas");
     ASSERT_TRUE(canvas);
-    EXPECT_EQ(names(canvas), "BloodSplat,Hotbar,ButtonsPanel,StatsPanel,MessageFeed,Panels,QuestMarker,LanguageButton");
+    EXPECT_EQ(names(canvas), "BloodSplat,Crosshair,Hotbar,ButtonsPanel,StatsPanel,MessageFeed,Panels,QuestMarker,LanguageButton");
     EXPECT_EQ(names(canvas->FindChild("Panels")), "InventoryPanel,CraftsPanel,BarrelPanel,GameOverPanel");
     EXPECT_EQ(names(canvas->FindChild("Panels/InventoryPanel")),
               "Title,InventoryGrid,Trash,CloseInventory,SensitivityLabel,SensitivitySlider");
@@ -297,6 +297,8 @@ TEST_F(BrokenAssets, each_damaged_file_is_named_and_the_game_exits_1) {
         {"ocean/debris.json", "{}"},
         {"feedback/sound_cues.json", "{\"cues\": [{\"soundName\": 3}]}"},
         {"localization/Localization.xml", "<root><unclosed>"},
+        {"items/icons.json", "{\"icons\": {\"Hook\": [{\"circle\": [1, 2, 3]}]}}"},
+        {"ui/hook.json", "{\"objects\": [{\"name\": \"HookButton\", \"onClick\": \"Nothing\"}]}"},
         // The interface layouts, each with a fault of another kind. Component and action names belong to the
         // module that builds the file: another module's action is a fault there.
         {"ui/hud.json", "{ not json"},
@@ -353,6 +355,58 @@ TEST_F(BrokenAssets, an_unreadable_save_is_kept_and_the_run_says_it_was_not_save
     EXPECT_NE(out.find("Your save can't be read; it is kept as it is"), std::string::npos) << out;
     EXPECT_NE(out.find("The game could not be saved"), std::string::npos) << out;
     EXPECT_TRUE(fs::is_directory(root / "data" / "prefs.json" / "keep"));
+}
+
+// The first minute of the game, played as a player plays it: the free hook from the crafting window, a turn
+// towards the debris coming down the current, then throws and reels until wood or leaves come home.
+TEST_F(BrokenAssets, a_seeded_player_hooks_debris_in_with_the_hook_button) {
+    std::string script =
+        "frames 3\n"
+        "tap \"Canvas/Hotbar/Slot 0\"\nframes 2\n"  // the hammer opens the crafting window
+        "tap \"Canvas/Panels/CraftsPanel/HookCraft\"\nframes 2\n"
+        "tap \"Canvas/Panels/CraftsPanel/CloseCrafts\"\nframes 2\n"
+        "axis Touchpad 1 0\nframes 24\naxis Touchpad 0 0\n"  // face upstream
+        "dump player\n"
+        "tap \"Canvas/Hotbar/Slot 6\"\nframes 2\n"
+        "dump hook\n";
+    for (int i = 0; i < 45; ++i)
+        script +=
+            "press HookButton\nwait 0.5\nrelease HookButton\nwait 15\n"
+            "press HookButton\nwait 6\nrelease HookButton\nframes 2\ndump feed\n";
+    script += "dump items\nquit\n";
+    std::ofstream(root / "script.txt") << script;
+    for (int seed : {1, 2, 3}) {
+        SCOPED_TRACE(seed);
+        fs::remove_all(root / "data");
+        std::string cmd = std::string(TB_GAME_EXE) + " --headless --seed " + std::to_string(seed) +
+                          " --device-id test-dev --data-dir " + (root / "data").string() + " --script " +
+                          (root / "script.txt").string() + " 2>&1";
+        std::string out;
+        FILE* p = popen(cmd.c_str(), "r");
+        std::array<char, 4096> buf{};
+        size_t n;
+        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+        int st = pclose(p);
+        ASSERT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, 0) << out;
+        EXPECT_NE(out.find("yaw 192.0"), std::string::npos) << out;
+        EXPECT_NE(out.find("hook state Ready power 0.00 level 8"), std::string::npos) << out;
+        // The starting kit holds 20 planks and 15 leaves; what the hook brought is on top, with its feed line.
+        int wood = 0, leaves = 0;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream w(line);
+            std::string where, name;
+            int pos = 0, count = 0;
+            if (w >> where >> pos >> name >> count && where == "hotbar") {
+                if (name == "Wood") wood = count;
+                if (name == "Leaves") leaves = count;
+            }
+        }
+        EXPECT_TRUE(wood > 20 || leaves > 15) << "wood " << wood << " leaves " << leaves;
+        bool fed = out.find("feed +") != std::string::npos &&
+                   (out.find("Planks") != std::string::npos || out.find("Leaves") != std::string::npos);
+        EXPECT_TRUE(fed) << out.substr(0, 2000);
+    }
 }
 
 // Scripts as a bot writes them: commands of several words, CRLF line ends, and lines refused at load.

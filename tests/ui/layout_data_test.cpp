@@ -29,13 +29,14 @@ public:
 
 // The files in the order the game builds them: later files fill objects the earlier ones made.
 const char* const kShippedFiles[] = {"ui/hud.json",      "ui/feed.json",     "ui/quests.json", "ui/inventory.json",
-                                     "ui/crafting.json", "ui/language.json", "ui/barrel.json", "ui/vitals.json"};
+                                     "ui/crafting.json", "ui/language.json", "ui/barrel.json", "ui/vitals.json",
+                                     "ui/hook.json"};
 
 // The action names the shipped files bind.
 const char* const kActions[] = {"ChangeLanguage", "ItemPanelSelect", "CloseInventory", "OpenInventory",
                                 "CloseCrafts",    "ShowComponents",  "ShowTools",      "ShowUpgrades",
                                 "Respawn",        "NewGame",         "Reload",         "DropBarrel",
-                                "ShowVideoAd"};
+                                "ShowVideoAd",    "HookCraft",       "HookVideoUp"};
 
 class LayoutDataTest : public ::testing::Test {
 protected:
@@ -236,12 +237,12 @@ TEST_F(LayoutDataTest, shipped_layouts_keep_todays_order_flags_and_references) {
     BuildShipped();
     // Siblings in build order; the hurt overlay goes under the HUD.
     EXPECT_EQ(ChildNames(Find("Canvas")),
-              "BloodSplat,Hotbar,ButtonsPanel,StatsPanel,MessageFeed,Panels,QuestMarker,LanguageButton");
+              "Crosshair,BloodSplat,Hotbar,ButtonsPanel,StatsPanel,MessageFeed,Panels,QuestMarker,LanguageButton");
     EXPECT_EQ(ChildNames(Find("Canvas/Panels")), "InventoryPanel,CraftsPanel,BarrelPanel,GameOverPanel");
     EXPECT_EQ(ChildNames(Find("Canvas/Panels/InventoryPanel")),
               "Title,InventoryGrid,Trash,CloseInventory,SensitivityLabel,SensitivitySlider");
     EXPECT_EQ(ChildNames(Find("Canvas/Panels/CraftsPanel")),
-              "Title,CloseCrafts,ComponentsList,ToolsList,UpgradesList,TabDetails,TabTools,TabRaftUp");
+              "Title,CloseCrafts,HookCraft,ComponentsList,ToolsList,UpgradesList,TabDetails,TabTools,TabRaftUp");
     EXPECT_EQ(ChildNames(Find("UI/CraftEntryTool")), "Picture,Name,Costs,Create,Video");
     EXPECT_EQ(Find("Canvas/Hotbar")->childCount(), 8);
     EXPECT_EQ(Find("Canvas/Panels/InventoryPanel/InventoryGrid")->childCount(), 24);
