@@ -351,8 +351,9 @@ TEST(Model, every_model_file_loads_and_each_held_thing_has_its_grip_at_the_origi
         Vec3 lo = m->bounds.min() - Vec3{1e-3f}, hi = m->bounds.max() + Vec3{1e-3f};
         EXPECT_TRUE(glm::all(glm::lessThan(lo, Vec3{0.0f})) && glm::all(glm::greaterThan(hi, Vec3{0.0f})))
             << name << " does not contain its grip";
-        if (name.rfind("tool_", 0) == 0 || name == "food_fish" || name == "food_meat")
+        if (name.rfind("tool_", 0) == 0 || name == "food_fish" || name == "food_meat") {
             EXPECT_GT(m->bounds.size.z, std::max(m->bounds.size.x, m->bounds.size.y)) << name << " is not along +z";
+        }
     }
     EXPECT_GE(loaded, 30);
     auto right = LoadMesh("hand_right"), left = LoadMesh("hand_left");
