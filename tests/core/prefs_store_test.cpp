@@ -16,6 +16,7 @@
 #include <functional>
 #include <limits>
 
+#include "tests/support/temp_dir.h"
 #include "core/prefs_store.h"
 #include "platform/files.h"
 #include "platform/settings_store.h"
@@ -219,13 +220,12 @@ TEST(PrefsCipherConfig, bad_config_names_the_missing_entry) {
 class JsonFileStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / ("tb_prefs_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                                        "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        temp = std::make_unique<tb::testing::TempDir>("tb-prefs");
+        dir = temp->path();
         path = (dir / "prefs.json").string();
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override { temp.reset(); }
+    std::unique_ptr<tb::testing::TempDir> temp;
     std::filesystem::path dir;
     std::string path;
 };

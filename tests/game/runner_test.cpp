@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/temp_dir.h"
 #include "core/prefs_store.h"
 #include "platform/files.h"
 #include "platform/settings_store.h"
@@ -23,12 +24,11 @@ struct RunResult {
 class HeadlessRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("tb_run_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        temp = std::make_unique<testing::TempDir>("tb-run");
+        dir = temp->path();
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override { temp.reset(); }
+    std::unique_ptr<testing::TempDir> temp;
 
     RunResult Run(const std::string& args, const std::string& script = {}) {
         std::string cmd = std::string(TB_GAME_EXE) + " --headless --data-dir " + dir.string() + " --device-id test-dev " + args;

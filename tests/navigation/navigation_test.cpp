@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "tests/support/temp_dir.h"
 #include "core/scene.h"
 #include "core/time.h"
 #include "platform/files.h"
@@ -232,7 +233,8 @@ public:
 
 TEST(NavigationLifetime, agents_whose_system_has_gone_take_no_destination_and_no_longer_reach_it) {
     Time::Reset();
-    files::SetDataDir((std::filesystem::temp_directory_path() / "tb-nav-lifetime").string());
+    tb::testing::TempDir temp("tb-nav-lifetime");
+    files::SetDataDir(temp.path().string());
     Scene scene;
     auto* nav = scene.AddSystem(std::make_unique<EndingNavigationSystem>());
     nav->SetGeometry(TwoIslands(), false);

@@ -1,3 +1,4 @@
+#include "tests/support/temp_dir.h"
 #include "ocean/float_item_spawner.h"
 
 #include <fstream>
@@ -68,7 +69,8 @@ TEST_F(SpawnerTest, bad_data_fails_naming_the_file_and_the_entry) {
         {R"({"kinds": [{"name": "Wood", "tag": "Wood", "model": "debris_plank", "box": [1, 1, 1]}]})",
          R"({"items": ["Wood"], "spawnpoints": [[1e39, 0, 0]]})", "spawnpoints[0]: expected [x, y, z] of numbers"},
     };
-    const std::string dir = std::string(TB_BINARY_DIR) + "/";
+    TempDir temp("tb-debris");
+    const std::string dir = temp.path().string() + "/";
     for (const Case& c : cases) {
         std::ofstream(dir + "kinds_bad.json") << c.kinds;
         std::ofstream(dir + "spawner_bad.json") << (c.spawner ? c.spawner : "{}");

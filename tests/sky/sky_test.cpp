@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "tests/support/temp_dir.h"
 #include "core/prefs_store.h"
 #include "core/random.h"
 #include "core/scene.h"
@@ -745,7 +746,8 @@ TEST_F(SkyTest, bad_sky_data_is_refused_naming_the_file_and_the_entry) {
         const char* json;
         const char* entry;
     };
-    std::string path = std::string(TB_BINARY_DIR) + "/sky_bad.json";
+    TempDir temp("tb-sky");
+    std::string path = temp / "sky_bad.json";
     for (Case c : {Case{R"({"clock": {"daySpeed": "fast"}})", "clock.daySpeed"},
                    Case{R"({"clock": {"NightSky": "Spin"}})", "clock.NightSky"},
                    Case{R"({"light": {"LightColor": [[0.5, 1, 2]]}})", "light.LightColor[0]"},

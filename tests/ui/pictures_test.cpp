@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tests/support/temp_dir.h"
 #include "items/icon_image.h"
 #include "items/item_catalogue.h"
 #include "platform/files.h"
@@ -281,7 +282,8 @@ TEST_F(ItemDrawingsTest, a_drawing_reads_every_shape_and_colour_form) {
 }
 
 TEST_F(ItemDrawingsTest, the_check_names_items_without_a_drawing_and_drawings_without_an_item) {
-    const std::string path = std::string(TB_BINARY_DIR) + "/pictures_test_icons.json";
+    tb::testing::TempDir temp("tb-icons");
+    const std::string path = temp / "pictures_test_icons.json";
     const std::string circle = R"([{"circle": [32, 32, 10], "colour": "#ffffff"}])";
     ASSERT_TRUE(files::WriteFileAtomic(path, "{\"icons\": {\"Hook\": " + circle + ", \"Hoook\": " + circle +
                                                  ", \"Axe\": [{\"circle\": [32, 32, 10]}]}}"));
