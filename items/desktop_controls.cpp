@@ -3,6 +3,8 @@
 #include "core/application.h"
 #include "core/scene.h"
 #include "items/inventory.h"
+#include "ocean/float.h"
+#include "ocean/hook.h"
 #include "platform/input.h"
 #include "platform/ui.h"
 
@@ -33,6 +35,17 @@ void DesktopControls::Update() {
         for (auto* w : panels->children()) anyWindow |= w->activeSelf();
     if (anyWindow && Input::pointerLocked()) Input::SetPointerLock(false);
     bool overUi = ui_ && ui_->IsPointerOverUi();
+    // While the view is played, the left button is the hook button of a player on a touch screen.
+    GameObject* hookButton = inv ? inv->hookButton.get() : nullptr;
+    bool hookInHand = hookButton && hookButton->activeInHierarchy();
+    if (Input::pointerLocked() && !anyWindow && hookInHand && Input::GetKeyDown(Key::MouseLeft)) {
+        Hook::hooking = true;
+        mouseHooking_ = true;
+    } else if (mouseHooking_ && (!Input::GetKey(Key::MouseLeft) || !hookInHand || anyWindow)) {
+        Hook::hooking = false;
+        Float::hookSpeed = 0;
+        mouseHooking_ = false;
+    }
     if (!anyWindow && !Application::isHeadless && Input::GetKeyUp(Key::MouseLeft) && !overUi)
         Input::SetPointerLock(true);
 }

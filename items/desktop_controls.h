@@ -4,6 +4,8 @@
 //   Escape      frees the pointer (and closes the inventory window)
 //   Tab or I    opens or closes the inventory window
 //   left click  on the view (not on the interface) locks the pointer again
+//   left button held in mouse look: the tool in hand acts as its on-screen button does (the hook charges and
+//               throws on release, or reels in)
 
 #include "core/component.h"
 #include "core/ref.h"
@@ -24,6 +26,7 @@ protected:
 
 private:
     UiSystem* ui_ = nullptr;
+    bool mouseHooking_ = false;  // the hook's flag is ours to clear
 };
 
 }  // namespace tb

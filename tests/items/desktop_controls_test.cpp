@@ -6,6 +6,8 @@
 #include "core/scene.h"
 #include "items/desktop_controls.h"
 #include "items/inventory.h"
+#include "ocean/float.h"
+#include "ocean/hook.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/settings_store.h"
@@ -64,6 +66,36 @@ TEST_F(DesktopControlsTest, a_window_opened_by_its_button_frees_the_pointer) {
     inv->OpenInventory();
     Frame();
     EXPECT_FALSE(Input::pointerLocked());
+}
+
+TEST_F(DesktopControlsTest, the_left_button_held_in_mouse_look_is_the_hook_button) {
+    GameObject* hookButton = scene.CreateObject("HookButton");
+    inv->hookButton = hookButton;
+    Input::SetPointerLock(true);
+    Input::BeginFrame();
+    Input::SetKey(Key::MouseLeft, true);
+    scene.Frame(1.0f / 30);
+    EXPECT_TRUE(Hook::hooking);
+    Frame();  // held
+    EXPECT_TRUE(Hook::hooking);
+    Float::hookSpeed = 7;
+    Input::BeginFrame();
+    Input::SetKey(Key::MouseLeft, false);
+    scene.Frame(1.0f / 30);
+    EXPECT_FALSE(Hook::hooking);
+    EXPECT_EQ(Float::hookSpeed, 0);
+
+    // Not with the hook put away, nor with the pointer free for the interface.
+    hookButton->SetActive(false);
+    Frame(Key::MouseLeft);
+    EXPECT_FALSE(Hook::hooking);
+    hookButton->SetActive(true);
+    Input::SetPointerLock(false);
+    Input::BeginFrame();
+    Input::SetKey(Key::MouseLeft, true);
+    scene.Frame(1.0f / 30);
+    EXPECT_FALSE(Hook::hooking);
+    Input::SetKey(Key::MouseLeft, false);
 }
 
 }  // namespace
