@@ -8,7 +8,8 @@ add_executable(tideborne game/main.cpp)
 target_link_libraries(tideborne PRIVATE tb_game)
 
 if(TB_BUILD_TESTS)
-  tb_add_test(game_runner_test SOURCES tests/game/runner_test.cpp tests/game/modules_test.cpp LIBS tb_game)
+  # Whole games run here, several under the sanitizers take minutes on two cores.
+  tb_add_test(game_runner_test SOURCES tests/game/runner_test.cpp tests/game/modules_test.cpp LIBS tb_game TIMEOUT 900)
   target_compile_definitions(game_runner_test PRIVATE TB_GAME_EXE="$<TARGET_FILE:tideborne>" TB_TESTS_LINK_GAMEPLAY)
   add_dependencies(game_runner_test tideborne)
 endif()
