@@ -11,6 +11,7 @@
 #include "items/message_array.h"
 #include "items/slot.h"
 #include "platform/physics.h"
+#include "player/animation_manager.h"
 #include "player/player_stats.h"
 #include "player/water.h"
 #include "quests/dialogue_manager.h"
@@ -23,6 +24,12 @@ void Show(const Ref<GameObject>& o, bool on) {
     if (auto* g = o.get()) g->SetActive(on);
 }
 bool Shown(const Ref<GameObject>& o) { return o && o->activeSelf(); }
+
+// What the hands do next; a scene without the player's hands has nothing to animate.
+void Hands(Scene& scene, AnimationManager::AnimationHandle action) {
+    GameObject* player = scene.FindWithTag("Player");
+    if (auto* am = player ? player->GetComponent<AnimationManager>() : nullptr) am->animationState = action;
+}
 
 }  // namespace
 
@@ -115,12 +122,17 @@ void Inventory::LookAtWaterWith(float distance, bool rod) {
     if (!hit.collider || !hit.collider->gameObject().CompareTag("Water")) return;
     if (rod) {
         Show(fishRodObject, true);
+        Hands(scene(), &AnimationManager::Fishing);
         return;  // the cast itself comes with fishing
     }
-    if (PrefsStore::GetInt("WaterBob") > 0) Exchange(25, "WaterSea", "WaterBob");
+    if (PrefsStore::GetInt("WaterBob") > 0) {
+        Hands(scene(), &AnimationManager::GetWater);
+        Exchange(25, "WaterSea", "WaterBob");
+    }
 }
 
 void Inventory::ResetButtons() {
+    if (!Swimming()) Hands(scene(), &AnimationManager::Idle);
     for (const auto* o : {&hookButton, &axeButton, &spearButton, &hammerObject, &crowbarButton, &crowbarObject,
                           &tvButton, &rifleButton, &rifleObject, &axeObject, &glassObject, &fishObject,
                           &fishRodObject, &spearObject, &spearBooObject, &torchObject, &boat_lObject, &boat_rObject,
@@ -160,10 +172,17 @@ void Inventory::ItemPanelSelect(int slotID) {
         case 11: spearIndex = 1; Show(spearButton, true); break;
         case 42: spearIndex = 2; Show(spearButton, true); break;
         case 62: Show(crowbarButton, true); Show(crowbarObject, true); break;
-        case 63: Show(rifleButton, true); Show(rifleObject, true); break;
+        case 63:
+            Show(rifleButton, true);
+            Show(rifleObject, true);
+            Hands(scene(), &AnimationManager::PistolTake);
+            break;
         case 81: Show(binocularButton, true); break;
         case 32:
-            if (PrefsStore::GetInt("Torch") > 0) Show(torchObject, true);
+            if (PrefsStore::GetInt("Torch") > 0) {
+                Hands(scene(), &AnimationManager::Torch);
+                Show(torchObject, true);
+            }
             break;
         case 10: Show(glassObject, true); LookAtWaterWith(7.0f, false); break;
         case 12: LookAtWaterWith(15.0f, true); break;
@@ -177,6 +196,7 @@ void Inventory::ItemPanelSelect(int slotID) {
             break;
         case 28:
             Show(fishObject, true);
+            if (ps && ps->currentHungry < 90.0f && PrefsStore::GetInt(key) > 0) Hands(scene(), &AnimationManager::TakeFish);
             if (ps) Consume(key, ps->currentHungry < 90.0f, 15, 0, "Eat", "Hungry", nullptr, 4);
             break;
         case 29:

@@ -46,6 +46,15 @@ std::string AnimationManager::ActionName() const {
     return "None";
 }
 
+bool AnimationManager::Play(std::string_view action) {
+    for (const auto& a : kActions)
+        if (action == a.name) {
+            animationState = a.handle;
+            return true;
+        }
+    return false;
+}
+
 AnimationManager::AnimationSet* AnimationManager::SetOf(std::string_view action) {
     struct Row {
         const char* name;
@@ -73,6 +82,8 @@ AnimationState* AnimationManager::Run(AnimationSet& set) {
     if (!anim->State(name)) anim->AddClip(set.animation);
     AnimationState* s = anim->State(name);
     if (!s) return nullptr;
+    // A held clip that was last run backwards (the torch lowered) stands before its start: go on from there.
+    if (set.speedAnimation >= 0.0f && s->speed < 0.0f && s->time < 0.0f) s->time = 0.0f;
     s->speed = set.speedAnimation;
     if (!anim->IsPlaying(name)) anim->Play(name);
     return s;

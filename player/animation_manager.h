@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/component.h"
 #include "core/ref.h"
@@ -58,6 +59,9 @@ public:
     std::string ActionName() const;
     /// Every set with its action name, in declaration order (the module gives each its clip).
     AnimationSet* SetOf(std::string_view action);
+    /// Makes the action of that name current ("Idle", "Swimming", ...); false, changing nothing, for an unknown
+    /// name.
+    bool Play(std::string_view action);
 
 protected:
     void Awake() override;

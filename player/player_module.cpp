@@ -13,6 +13,7 @@
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "player/first_person_controller.h"
+#include "player/hands_rig.h"
 #include "player/mouse_look.h"
 #include "player/player_movement.h"
 #include "player/player_stats.h"
@@ -105,6 +106,8 @@ TB_GAME_MODULE(player) {
         if (auto v = c.errors.Load("player/vitals.json", [] { return std::optional(LoadVitalsTuning()); }))
             c.content.Put(std::move(*v));
         if (auto l = LoadVitalsLayout(c.errors)) c.content.Put(std::move(*l));
+        c.content.Put(LoadHandsRig(c.errors));
+        c.content.Put(LoadHandClips(c.errors));
     };
     m.build = [](Scene& s, const Content& c) {
         if (const auto* t = c.Get<MovementTuning>()) BuildPlayerMovement(s, *t);
@@ -113,6 +116,9 @@ TB_GAME_MODULE(player) {
     m.link = [](Scene& s, const Content& c) {
         const auto* v = c.Get<VitalsTuning>();
         if (const auto* l = c.Get<VitalsLayout>()) BuildVitals(s, v ? *v : VitalsTuning{}, *l);
+        // The hands fill the inventory's hand models and find the hook, so they too wait for the GameController.
+        if (const auto* rig = c.Get<HandsRigData>())
+            if (const auto* clips = c.Get<HandClips>()) BuildHandsRig(s, *rig, *clips);
     };
     m.commands = AddCommands;
     return m;

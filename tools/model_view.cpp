@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "core/application.h"
+#include "core/json_file.h"
 #include "core/scene.h"
 #include "core/time.h"
+#include "platform/files.h"
 #include "platform/input.h"
 #include "platform/render.h"
 #include "platform/window.h"
@@ -52,10 +54,9 @@ struct Options {
     bool poseGiven = false;
 };
 
-// Stand-in rig: how each tool is held when simply carried (the hand animations replace this in the game):
-// the grip frame's pitch, yaw and roll in the camera's frame, a turn of the tool about its own grip axis, and
-// where the grip sits. A tool held level rolls the hand so that the forearm comes from below, and turns back
-// by as much so that the tool stays upright.
+// How each thing is held when simply carried (the hand animations move the arm about this): the fist's pitch,
+// yaw and roll in the camera's frame, a turn of the thing about its own grip axis, and where the fist sits.
+// The game's rig reads the same file, assets/player/hands.json.
 struct Hold {
     tb::Vec3 pose{-60.0f, -10.0f, 0.0f};
     float toolRoll = 0.0f;
@@ -63,31 +64,33 @@ struct Hold {
 };
 
 Hold HoldFor(const std::string& tool) {
-    struct Entry {
-        const char* tool;
-        Hold hold;
+    Hold hold;
+    nlohmann::json doc;
+    try {
+        doc = tb::ReadJsonFile(tb::files::AssetPath("player/hands.json"));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "model_view: %s\n", e.what());
+        return hold;
+    }
+    auto vec = [](const nlohmann::json& j, const char* key, tb::Vec3 v) {
+        if (j.contains(key) && j[key].is_array() && j[key].size() == 3) v = {j[key][0].get<float>(), j[key][1].get<float>(), j[key][2].get<float>()};
+        return v;
     };
-    static const Entry kHolds[] = {
-        {"tool_spear", {{-4, -4, -120}, 0, {0.2f, -0.2f, 0.4f}}},
-        {"tool_spear_devil", {{-4, -4, -120}, 0, {0.2f, -0.2f, 0.4f}}},
-        {"tool_rifle", {{-2, -3, -120}, 120, {0.17f, -0.2f, 0.38f}}},
-        {"tool_binoculars", {{-15, -6, -120}, 120, {0.15f, -0.12f, 0.36f}}},
-        {"tool_hook", {{-15, -12, -110}, 110, {0.2f, -0.19f, 0.42f}}},
-        {"tool_hook_devil", {{-15, -12, -110}, 110, {0.2f, -0.19f, 0.42f}}},
-        {"tool_paddle", {{45, -20, -120}, 0, {0.2f, -0.17f, 0.45f}}},
-        {"tool_fishing_rod", {{-30, -8, 0}, 0, {0.2f, -0.17f, 0.45f}}},
-        {"tool_knife", {{-40, -12, 0}, 0, {0.2f, -0.17f, 0.45f}}},
-        {"tool_unlocker", {{-25, -15, 0}, 0, {0.2f, -0.17f, 0.45f}}},
-        {"tool_torch", {{-72, -8, 0}, 0, {0.2f, -0.19f, 0.45f}}},
-        {"tool_bottle_empty", {{-85, -10, 0}, 0, {0.17f, -0.02f, 0.42f}}},
-        {"tool_bottle_water", {{-85, -10, 0}, 0, {0.17f, -0.02f, 0.42f}}},
-        {"food_fish", {{-25, -25, -60}, 60, {0.18f, -0.16f, 0.42f}}},
-        {"food_coconut", {{-75, -10, 0}, 0, {0.2f, -0.2f, 0.45f}}},
-        {"food_meat", {{-40, -15, 0}, 0, {0.2f, -0.17f, 0.45f}}},
+    auto read = [&](const nlohmann::json& h) {
+        hold.pose = vec(h, "pose", hold.pose);
+        hold.gripAt = vec(h, "grip", hold.gripAt);
+        hold.toolRoll = h.value("roll", 0.0f);
     };
-    for (auto& e : kHolds)
-        if (tool == e.tool) return e.hold;
-    return {};
+    // The right hand's hold; the hook in hand is a section of its own.
+    for (const auto& h : doc.value("holds", nlohmann::json::array()))
+        if (h.value("model", "") == tool && h.value("hand", "right") == "right") {
+            read(h);
+            return hold;
+        }
+    if (doc.contains("hookInHand"))
+        for (const auto& m : doc["hookInHand"].value("models", nlohmann::json::array()))
+            if (m == tool) read(doc["hookInHand"]);
+    return hold;
 }
 
 std::shared_ptr<tb::Mesh> Load(const std::string& name) {
