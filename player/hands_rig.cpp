@@ -296,6 +296,8 @@ void BuildHandsRig(Scene& scene, const HandsRigData& data, const HandClips& clip
         for (const auto& [action, clip] : clips.clips)
             if (auto* set = m.SetOf(action)) set->animation = clip;
     });
+    // The hook woke before the hands existed; a throw plays on them.
+    if (hook) hook->animationManager = am;
     // The sea asks for swimming strokes when the player goes in and idle hands when the player comes out.
     if (GameObject* sea = scene.FindWithTag("Water"))
         if (auto* water = sea->GetComponent<Water>()) {

@@ -15,6 +15,7 @@
 #include "building/crafting.h"
 #include "core/class_wide.h"
 #include "core/game_module.h"
+#include "core/prefs_store.h"
 #include "core/ref.h"
 #include "core/scene.h"
 #include "game/app.h"
@@ -26,8 +27,12 @@
 #include "items/message_array.h"
 #include "ocean/float.h"
 #include "items/slot.h"
+#include "ocean/hook.h"
+#include "platform/render.h"
+#include "player/animation_manager.h"
 #include "platform/settings_store.h"
 #include "platform/ui.h"
+#include "player/hands_rig.h"
 #include "player/mouse_look.h"
 #include "tests/support/test_prefs.h"
 
@@ -253,6 +258,130 @@ TEST_F(SceneZero, the_sensitivity_slider_shows_and_moves_the_stored_sensitivity)
     EXPECT_NEAR(MouseLook::Sensitivity, 0.525f, 1e-3f);
     scene.Pause(true);
     EXPECT_NEAR(PrefsStore::GetFloat("SensetivityValue"), 0.525f, 1e-3f);
+}
+
+// The hands under the camera: what the hotbar puts in hand, and the hook in hand.
+class SceneZeroHands : public SceneZero {
+protected:
+    // Gives one of `id` and chooses it from the hotbar.
+    void Choose(int id) {
+        Inventory* inv = inventory();
+        PrefsStore::SetInt(inv->KeyOf(id), 1);
+        if (!inv->ItemAvaliable(id)) inv->AddNewToItemsPanel(id, 1);
+        auto hotbar = inv->HotbarSlots();
+        for (size_t i = 1; i < hotbar.size(); ++i)
+            if (!hotbar[i]->IsEmpty() && hotbar[i]->ID() == id) inv->ItemPanelSelect(static_cast<int>(i));
+        scene.Frame(1 / 30.0f);
+    }
+    GameObject* Fist(const char* name) {
+        GameObject* hand = scene.FindWithTag("Hand");
+        return hand ? hand->FindChild(name) : nullptr;
+    }
+    // The names of the things the fists show.
+    std::string InHand() {
+        std::string out;
+        for (const char* fist : {"ArmR/FistR", "ArmL/FistL"})
+            if (GameObject* f = Fist(fist))
+                for (GameObject* c : f->children())
+                    if (c->activeSelf()) out += (out.empty() ? "" : ",") + c->name();
+        return out;
+    }
+    std::string Action() {
+        GameObject* player = scene.FindWithTag("Player");
+        auto* am = player ? player->GetComponent<AnimationManager>() : nullptr;
+        return am ? am->ActionName() : "no hands";
+    }
+};
+
+TEST_F(SceneZeroHands, each_tool_chosen_in_the_hotbar_shows_exactly_its_model_in_hand) {
+    ASSERT_TRUE(inventory());
+    int structure = -1;
+    for (int id = 0; id <= 112 && structure < 0; ++id)
+        if (Inventory::BuildingIndexOf(id) >= 0) structure = id;
+    ASSERT_GE(structure, 0);
+    struct Case {
+        int id;
+        const char* shown;
+        const char* action;  // null: depends on where the camera looks or on hunger
+    } cases[] = {
+        {2, "axeObject", "Idle"},         {62, "crowbarObject", "Idle"}, {63, "rifleObject", "PistolTake"},
+        {32, "torchObject", "Torch"},     {10, "glassObject", nullptr},   {28, "fishObject", nullptr},
+        {structure, "hammerObject", "Idle"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        Choose(c.id);
+        EXPECT_EQ(InHand(), c.shown);
+        if (GameObject* o = Fist("ArmR/FistR") ? Fist("ArmR/FistR")->FindChild(c.shown) : nullptr) {
+            EXPECT_TRUE(o->activeInHierarchy());
+            EXPECT_TRUE(o->GetComponent<MeshRenderer>() || o->FindChild("Flame"));
+        } else {
+            ADD_FAILURE() << "no " << c.shown << " in the right fist";
+        }
+        if (c.action) {
+            EXPECT_EQ(Action(), c.action);
+        }
+        inventory()->RemoveItem(c.id);
+    }
+    inventory()->ResetButtons();
+    scene.Frame(1 / 30.0f);
+    EXPECT_EQ(InHand(), "");
+    EXPECT_EQ(Action(), "Idle");
+}
+
+TEST_F(SceneZeroHands, the_hook_in_hand_shows_while_it_can_be_thrown_and_hides_while_a_hook_is_out) {
+    ASSERT_TRUE(inventory());
+    Hook* hook = inventory()->hookController.get();
+    ASSERT_TRUE(hook);
+    for (int id : {0, 44}) {
+        SCOPED_TRACE(id);
+        Choose(id);
+        EXPECT_EQ(InHand(), "HookInHand");
+        GameObject* inHand = Fist("ArmR/FistR")->FindChild("HookInHand");
+        ASSERT_TRUE(inHand);
+        EXPECT_EQ(inHand->GetComponent<MeshRenderer>()->mesh, LoadMesh(id == 0 ? "tool_hook" : "tool_hook_devil"));
+        // Charge and throw: the hands throw and the hook leaves the hand.
+        Hook::hooking = true;
+        for (int i = 0; i < 10; ++i) scene.Frame(1 / 30.0f);
+        Hook::hooking = false;
+        scene.Frame(1 / 30.0f);
+        ASSERT_TRUE(hook->hookInstance);
+        EXPECT_EQ(Action(), "HookDrop");
+        scene.Frame(1 / 30.0f);
+        EXPECT_EQ(InHand(), "");
+        Choose(2);  // another tool puts the hook away, the one out with it
+        EXPECT_EQ(InHand(), "axeObject");
+        EXPECT_FALSE(hook->hookInstance);
+        inventory()->RemoveItem(id);
+        scene.Frame(1 / 30.0f);
+    }
+}
+
+TEST_F(SceneZeroHands, the_hands_swim_with_both_arms_in_the_sea_and_come_back_to_idle_on_the_raft) {
+    GameObject* player = scene.FindWithTag("Player");
+    ASSERT_TRUE(player);
+    const Vec3 onRaft = player->transform().position();
+    player->transform().SetPosition({onRaft.x + 25.0f, -0.6f, onRaft.z + 25.0f});
+    for (int i = 0; i < 20; ++i) scene.Frame(1 / 30.0f);
+    EXPECT_EQ(Action(), "Swimming");
+    EXPECT_TRUE(Fist("ArmL")->activeSelf());
+    player->transform().SetPosition({onRaft.x, onRaft.y + 0.3f, onRaft.z});
+    for (int i = 0; i < 20; ++i) scene.Frame(1 / 30.0f);
+    EXPECT_EQ(Action(), "Idle");
+    EXPECT_FALSE(Fist("ArmL")->activeSelf());
+}
+
+// A clip track whose path names no object is skipped without a word: every hand clip must move the rig's arms.
+TEST_F(SceneZeroHands, every_hand_clip_moves_objects_of_the_rig) {
+    GameObject* hand = scene.FindWithTag("Hand");
+    ASSERT_TRUE(hand);
+    const auto* clips = content.Get<HandClips>();
+    ASSERT_TRUE(clips);
+    EXPECT_EQ(clips->clips.size(), 16u);
+    for (const auto& [action, clip] : clips->clips)
+        for (const auto& t : clip.tracks()) {
+            EXPECT_TRUE(t.path.empty() || hand->FindChild(t.path)) << action << ": " << t.path;
+        }
 }
 
 // Damaged authored content, each in its own copy of the assets: the game lists the fault (file named) and exits
