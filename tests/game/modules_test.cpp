@@ -442,6 +442,9 @@ TEST_F(BrokenAssets, each_damaged_file_is_named_and_the_game_exits_1) {
         {"ui/barrel.json", R"({"objects": [{"name": "BarrelPanel", "parent": "Canvas/Panels", "anchor": "middle",
                                             "size": [1, 1]}]})"},
         {"ui/vitals.json", R"({"objects": []})"},
+        {"player/hands.json", R"({"right": {"model": "hand_right"}, "left": {"model": "hand_left"},
+                                  "holds": [{"model": "tool_axe", "field": "axeObjet"}]})"},
+        {"animations/hands.json", R"({"clips": {"Idle": {"tracks": [{"path": "ArmR", "property": "spin", "keys": []}]}}})"},
     };
     for (const auto& [file, text] : cases) {
         SCOPED_TRACE(file);
@@ -454,6 +457,17 @@ TEST_F(BrokenAssets, each_damaged_file_is_named_and_the_game_exits_1) {
         EXPECT_EQ(out.find("terminate called"), std::string::npos) << out;
         EXPECT_FALSE(fs::exists(root / "data" / "prefs.json")) << "nothing is saved from a game that did not start";
     }
+}
+
+TEST_F(BrokenAssets, a_hand_action_without_its_clip_names_the_file_and_the_clip) {
+    Write("animations/hands.json", R"({"clips": {"Idle": {"length": 1, "wrap": "loop",
+                                                   "tracks": [{"path": "ArmR", "property": "position", "keys": [[0, [0, 0, 0]]]}]}}})");
+    auto [status, out] = Run();
+    EXPECT_EQ(status, 1) << out;
+    for (const char* clip : {"HammerBuild", "Swimming", "HookHide"}) {
+        EXPECT_NE(out.find(std::string("animations/hands.json: ") + clip), std::string::npos) << out;
+    }
+    EXPECT_EQ(out.find("animations/hands.json: Idle"), std::string::npos) << out;
 }
 
 TEST_F(BrokenAssets, every_fault_is_listed_in_one_run) {
