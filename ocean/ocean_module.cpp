@@ -15,6 +15,7 @@
 #include "items/icon_image.h"
 #include "items/inventory.h"
 #include "items/item_catalogue.h"
+#include "items/tool_hint.h"
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/ui.h"
@@ -94,6 +95,12 @@ void BuildHook(Scene& scene, const HookLayout& layout, const ItemCatalogue* cata
     });
     inventory->hookButton = button;
     inventory->hookController = hook;
+    if (GameObject* hintObj = built.Find("Canvas/ToolHint"))
+        hintObj->AddConfigured<ToolHint>([&](ToolHint& t) {
+            t.text = hintObj->GetComponent<Text>();
+            t.panels = scene.Find("Canvas/Panels");
+            t.hints.push_back({button, "HookHint"});
+        });
 }
 
 }  // namespace

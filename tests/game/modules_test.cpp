@@ -18,6 +18,7 @@
 #include "core/prefs_store.h"
 #include "core/ref.h"
 #include "core/scene.h"
+#include "quests/localization.h"
 #include "game/app.h"
 #include "game/scene_assembly.h"
 #include "game/systems.h"
@@ -234,7 +235,7 @@ TEST_F(SceneZero, the_interface_keeps_its_drawing_order) {
     };
     GameObject* canvas = scene.Find("Canvas");
     ASSERT_TRUE(canvas);
-    EXPECT_EQ(names(canvas), "BloodSplat,Crosshair,Hotbar,ButtonsPanel,StatsPanel,MessageFeed,Panels,QuestMarker,LanguageButton");
+    EXPECT_EQ(names(canvas), "BloodSplat,Crosshair,ToolHint,Hotbar,ButtonsPanel,StatsPanel,MessageFeed,Panels,QuestMarker,LanguageButton");
     EXPECT_EQ(names(canvas->FindChild("Panels")), "InventoryPanel,CraftsPanel,BarrelPanel,GameOverPanel");
     EXPECT_EQ(names(canvas->FindChild("Panels/InventoryPanel")),
               "Title,InventoryGrid,Trash,CloseInventory,SensitivityLabel,SensitivitySlider");
@@ -292,6 +293,27 @@ protected:
         return am ? am->ActionName() : "no hands";
     }
 };
+
+TEST_F(SceneZeroHands, the_hint_says_how_the_tool_in_hand_is_used_and_keeps_out_of_windows) {
+    GameObject* hint = scene.Find("Canvas/ToolHint");
+    ASSERT_TRUE(hint);
+    Text* text = hint->GetComponent<Text>();
+    EXPECT_EQ(text->text, "");  // empty hands
+    Choose(0);
+    EXPECT_EQ(text->text, Localization::GetText("HookHint"));
+    Localization::SetLanguage("DE");
+    scene.Frame(1 / 30.0f);
+    EXPECT_EQ(text->text, Localization::GetText("HookHint"));
+    EXPECT_NE(text->text, "Hold to charge, release to throw, hold again to reel in");
+    Localization::SetLanguage("EN");
+    inventory()->OpenInventory();
+    scene.Frame(1 / 30.0f);
+    EXPECT_EQ(text->text, "");
+    inventory()->CloseInventory();
+    inventory()->ResetButtons();
+    scene.Frame(1 / 30.0f);
+    EXPECT_EQ(text->text, "");
+}
 
 TEST_F(SceneZeroHands, each_tool_chosen_in_the_hotbar_shows_exactly_its_model_in_hand) {
     ASSERT_TRUE(inventory());

@@ -237,7 +237,7 @@ TEST_F(LayoutDataTest, shipped_layouts_keep_todays_order_flags_and_references) {
     BuildShipped();
     // Siblings in build order; the hurt overlay goes under the HUD.
     EXPECT_EQ(ChildNames(Find("Canvas")),
-              "Crosshair,BloodSplat,Hotbar,ButtonsPanel,StatsPanel,MessageFeed,Panels,QuestMarker,LanguageButton");
+              "Crosshair,ToolHint,BloodSplat,Hotbar,ButtonsPanel,StatsPanel,MessageFeed,Panels,QuestMarker,LanguageButton");
     EXPECT_EQ(ChildNames(Find("Canvas/Panels")), "InventoryPanel,CraftsPanel,BarrelPanel,GameOverPanel");
     EXPECT_EQ(ChildNames(Find("Canvas/Panels/InventoryPanel")),
               "Title,InventoryGrid,Trash,CloseInventory,SensitivityLabel,SensitivitySlider");
