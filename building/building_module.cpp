@@ -41,7 +41,11 @@ void BuildCrafting(Scene& scene, const ItemCatalogue& catalogue, const Recipes& 
     for (Slot* s : inventory->GridSlots()) crafting->slots.emplace_back(s);
     SetUpCraftingWindow(window, catalogue, recipes.list, *crafting, scene.GetSystem<UiSystem>());
     inventory->craftsPanel = window.Find("Canvas/Panels/CraftsPanel");
-    // The free hook shows the hook itself.
+    // The free hook shows the hook itself, the cross is a picture too.
+    if (auto* ui = scene.GetSystem<UiSystem>())
+        if (GameObject* close = window.Find("Canvas/Panels/CraftsPanel/CloseCrafts"))
+            if (Sprite pic = InterfacePicture(*ui, "Close", IconDesc::Shape::Circle, Color{0.25f, 0.3f, 0.36f, 1}, 96))
+                close->GetComponent<Image>()->sprite = pic;
     if (auto* ui = scene.GetSystem<UiSystem>())
         if (const ItemInfo* hook = catalogue.ByName("Hook"))
             if (GameObject* icon = window.Find("Canvas/Panels/CraftsPanel/HookCraft/Icon"))

@@ -201,7 +201,8 @@ ItemPictures ItemPictures::FromJson(std::string_view text, const std::string& fi
         return out;
     }
     for (auto it = root.begin(); it != root.end(); ++it)
-        if (it.key() != "colours" && it.key() != "icons") errors.push_back(file + ": unknown member \"" + it.key() + "\"");
+        if (it.key() != "colours" && it.key() != "icons" && it.key() != "interface")
+            errors.push_back(file + ": unknown member \"" + it.key() + "\"");
     Palette colours = palette;
     if (root.contains("colours")) {
         const json& c = root["colours"];
@@ -223,7 +224,33 @@ ItemPictures ItemPictures::FromJson(std::string_view text, const std::string& fi
         std::string where = file + ": " + it.key();
         if (auto pic = PictureReader(where, colours, errors).Read(*it)) out.pictures_[it.key()] = std::move(pic);
     }
+    // The interface's own buttons (the bag, the bin, the close cross), drawn like the items.
+    if (root.contains("interface")) {
+        const json& ui = root["interface"];
+        if (!ui.is_object()) errors.push_back(file + ": \"interface\" must be an object");
+        else
+            for (auto it = ui.begin(); it != ui.end(); ++it) {
+                std::string where = file + ": interface " + it.key();
+                if (auto pic = PictureReader(where, colours, errors).Read(*it)) out.interface_[it.key()] = std::move(pic);
+            }
+    }
     return out;
+}
+
+std::shared_ptr<const IconPicture> ItemPictures::FindInterface(std::string_view name) const {
+    auto it = interface_.find(name);
+    return it == interface_.end() ? nullptr : it->second;
+}
+
+Sprite InterfacePicture(UiSystem& ui, std::string_view name, IconDesc::Shape shape, Color bg, int pixels) {
+    auto pic = ItemPictures::Shared().FindInterface(name);
+    if (!pic) return {};
+    IconDesc d;
+    d.shape = shape;
+    d.bg = bg;
+    d.picture = std::move(pic);
+    d.pixels = pixels;
+    return ui.Icon(d);
 }
 
 ItemPictures ItemPictures::Load(const std::string& path, std::vector<std::string>& errors) {

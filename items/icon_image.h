@@ -41,16 +41,22 @@ public:
 
     /// The picture drawn for item `name`, or null.
     std::shared_ptr<const IconPicture> Find(std::string_view name) const;
+    /// A picture of the interface's own (the "interface" member: "Inventory", "Bin", "Close"), or null.
+    std::shared_ptr<const IconPicture> FindInterface(std::string_view name) const;
     size_t size() const { return pictures_.size(); }
     const std::map<std::string, std::shared_ptr<const IconPicture>, std::less<>>& all() const { return pictures_; }
 
 private:
     std::map<std::string, std::shared_ptr<const IconPicture>, std::less<>> pictures_;
+    std::map<std::string, std::shared_ptr<const IconPicture>, std::less<>> interface_;
 };
 
 /// Every fault of the drawing file at `path` for a catalogue with these item names: bad shapes, an item without a
 /// drawing, a drawing for no item. One line each, naming the file, the item and the shape; empty when all is well.
 std::vector<std::string> CheckItemIcons(const std::string& path, const std::vector<std::string>& itemNames);
+
+/// One of the interface's own pictures on a tile of `shape` and `bg`, painted at `pixels`; empty without one.
+Sprite InterfacePicture(UiSystem& ui, std::string_view name, IconDesc::Shape shape, Color bg, int pixels);
 
 /// The icon of a catalogue item: its picture (from ItemPictures::Shared) over a tile in its accent colour (the
 /// entry's "bg"), painted at `pixels`, the size it is shown at.

@@ -2,6 +2,7 @@
 // "GameController" with the inventory, the desktop shortcuts and the pickup trigger on the player.
 
 #include <optional>
+#include <tuple>
 #include <ostream>
 
 #include "core/game_module.h"
@@ -95,6 +96,15 @@ void BuildInventory(Scene& scene, const ItemCatalogue& catalogue, const ui::Layo
     inventory->statsPanel = scene.Find("Canvas/StatsPanel");
     inventory->itemTemplates = templates;
     BindGameLayout(built, InventoryActions(inventory));
+    // The bag, the bin and the cross are pictures, like the items, not letters.
+    if (auto* ui = scene.GetSystem<UiSystem>())
+        for (auto [path, name, shape, bg] :
+             {std::tuple{"Canvas/ButtonsPanel/InventoryButton", "Inventory", IconDesc::Shape::Rounded, Color{0.45f, 0.3f, 0.16f, 1}},
+              std::tuple{"Canvas/Panels/InventoryPanel/Trash", "Bin", IconDesc::Shape::Rounded, Color{0.62f, 0.16f, 0.14f, 1}},
+              std::tuple{"Canvas/Panels/InventoryPanel/CloseInventory", "Close", IconDesc::Shape::Circle,
+                         Color{0.25f, 0.3f, 0.36f, 1}}})
+            if (GameObject* o = built.Find(path))
+                if (Sprite pic = InterfacePicture(*ui, name, shape, bg, 96)) o->GetComponent<Image>()->sprite = pic;
 }
 
 Inventory* FindInventory(Scene& scene) {

@@ -139,7 +139,7 @@ const Expected kPaths[] = {
     {"Canvas/Panels/InventoryPanel/InventoryGrid/Cell 0", {84, 84}, kImage | kNamed, nullptr},
     {"Canvas/Panels/InventoryPanel/InventoryGrid/Cell 23", {84, 84}, kImage | kNamed, nullptr},
     {"Canvas/Panels/InventoryPanel/Trash", {64, 64}, kImage | kButton | kNamed, nullptr},
-    {"Canvas/Panels/InventoryPanel/Trash/Lid", {70, 12}, kImage, nullptr},
+    {"Canvas/Panels/InventoryPanel/Trash/Lid", {36, 7}, kImage, nullptr},
     {"Canvas/Panels/InventoryPanel/CloseInventory", {56, 56}, kImage | kButton, nullptr},
     {"Canvas/Panels/InventoryPanel/SensitivityLabel", {260, 36}, kText, "SensCamera"},
     {"Canvas/Panels/InventoryPanel/SensitivitySlider", {230, 20}, kImage | kSlider, nullptr},

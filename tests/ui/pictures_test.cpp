@@ -190,6 +190,12 @@ TEST_F(ItemDrawingsTest, the_shipped_drawings_cover_every_catalogue_item_without
         EXPECT_TRUE(d.picture) << info.name;
         EXPECT_EQ(d.pixels, 34);
     }
+    // The interface's own buttons are pictures too, and a fault in one is named like an item's.
+    for (const char* name : {"Inventory", "Bin", "Close"}) EXPECT_TRUE(ItemPictures::Shared().FindInterface(name)) << name;
+    std::vector<std::string> errors;
+    ItemPictures::FromJson(R"({"icons": {}, "interface": {"Bin": [{"circle": [32, 32]}]}})", "icons.json", errors);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("icons.json: interface Bin: shape 0"), std::string::npos) << errors[0];
 }
 
 TEST_F(ItemDrawingsTest, item_icons_draw_no_letters) {
