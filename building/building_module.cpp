@@ -27,9 +27,7 @@ struct CraftingLayout {
 };
 
 void BuildCrafting(Scene& scene, const ItemCatalogue& catalogue, const Recipes& recipes, const ui::LayoutDocument& layout) {
-    Inventory* inventory = nullptr;
-    for (Inventory* inv : scene.FindObjectsOfType<Inventory>(true))
-        if (inv->gameObject().name() == "GameController") inventory = inv;
+    Inventory* inventory = Inventory::OfScene(scene);
     if (!scene.Find("Canvas/Panels") || !inventory) return;
 
     // The window: the hammer opens it, the cross closes it.

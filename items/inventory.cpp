@@ -28,6 +28,12 @@ const std::string kGridKey = "Inventory";
 
 }  // namespace
 
+Inventory* Inventory::OfScene(const Scene& scene) {
+    for (Inventory* inv : scene.FindObjectsOfType<Inventory>(true))
+        if (inv->gameObject().name() == "GameController") return inv;
+    return nullptr;
+}
+
 void Inventory::Awake() {
     craftingManager = GetComponent<Crafting>();
     dialogManager = scene().FindObjectOfType<DialogueManager>();

@@ -12,6 +12,7 @@
 namespace tb {
 
 class Crafting;
+class Scene;
 class Hook;
 class DialogueManager;
 class DragHandler;
@@ -93,6 +94,9 @@ public:
     /// Registers a live item object as the one of its id (item objects call it when created).
     void Register(DragHandler* d);
     void Unregister(DragHandler* d);
+
+    /// The inventory on the object named "GameController", active or not yet; null without one.
+    static Inventory* OfScene(const Scene& scene);
 
     /// Hotbar positions and grid slots in order.
     std::vector<Slot*> HotbarSlots() const;

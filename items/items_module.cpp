@@ -107,12 +107,6 @@ void BuildInventory(Scene& scene, const ItemCatalogue& catalogue, const ui::Layo
                 if (Sprite pic = InterfacePicture(*ui, name, shape, bg, 96)) o->GetComponent<Image>()->sprite = pic;
 }
 
-Inventory* FindInventory(Scene& scene) {
-    for (Inventory* inv : scene.FindObjectsOfType<Inventory>(true))
-        if (inv->gameObject().name() == "GameController") return inv;
-    return nullptr;
-}
-
 // The pickup trigger on the player's second child, and the double-barrel offer.
 void BuildPickup(Scene& scene, GameObject* craftsWindow, const ui::LayoutDocument& layout) {
     GameObject* player = scene.FindWithTag("Player");
@@ -135,7 +129,7 @@ void BuildPickup(Scene& scene, GameObject* craftsWindow, const ui::LayoutDocumen
 
 // Everything the other modules hung on the GameController is there now: it comes to life.
 void LinkInventory(Scene& scene, const ItemLayouts& layouts) {
-    Inventory* inventory = FindInventory(scene);
+    Inventory* inventory = Inventory::OfScene(scene);
     if (!inventory) return;
     GameObject* hotbar = inventory->itemPanel.get();
     inventory->gameObject().SetActive(true);
@@ -186,7 +180,7 @@ TB_GAME_MODULE(items) {
     m.commands = [](ScriptCommands& cmds) {
         cmds.Add("dump items", "dump items", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
                                                 std::string& error) {
-            Inventory* inv = FindInventory(scene);
+            Inventory* inv = Inventory::OfScene(scene);
             if (!inv) {
                 error = "no inventory in this scene";
                 return false;

@@ -59,9 +59,7 @@ GameObject* HookTemplate(Scene& scene, const char* path, const char* model) {
 // The hook in front of the player, its button, gauge and upgrade widget; the hotbar's hook shows them.
 void BuildHook(Scene& scene, const HookLayout& layout, const ItemCatalogue* catalogue) {
     GameObject* cam = scene.FindWithTag("MainCamera");
-    Inventory* inventory = nullptr;
-    for (Inventory* inv : scene.FindObjectsOfType<Inventory>(true))
-        if (inv->gameObject().name() == "GameController") inventory = inv;
+    Inventory* inventory = Inventory::OfScene(scene);
     if (!cam || !inventory) return;
     ui::BuiltLayout built = BuildGameLayout(scene, layout.doc, {});
     GameObject* button = built.Find("Canvas/ButtonsPanel/HookButton");

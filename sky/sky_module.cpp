@@ -26,8 +26,6 @@ SkyManager* Sky(Scene& scene, std::string& error) {
     return m;
 }
 
-bool ParseNumber(const std::string& s, float& out) { return ParseFloat(s, out); }
-
 void LightText(std::string& out, const char* name, GameObject* o) {
     Light* l = o ? o->GetComponent<Light>() : nullptr;
     char buf[64];
@@ -40,7 +38,7 @@ void AddCommands(ScriptCommands& cmds) {
     cmds.Add("hour", "hour H (0..24)", [](Scene& scene, const std::vector<std::string>& args, std::ostream&,
                                           std::string& error) {
         float h = 0.0f;
-        if (args.size() != 1 || !ParseNumber(args[0], h) || h < 0.0f || h > 24.0f) {
+        if (args.size() != 1 || !ParseFloat(args[0], h) || h < 0.0f || h > 24.0f) {
             error = "hour H (0..24)";
             return false;
         }
@@ -52,7 +50,7 @@ void AddCommands(ScriptCommands& cmds) {
     cmds.Add("speed", "speed HOURS_PER_SECOND", [](Scene& scene, const std::vector<std::string>& args, std::ostream&,
                                            std::string& error) {
         float s = 0.0f;
-        if (args.size() != 1 || !ParseNumber(args[0], s) || s < 0.0f) {
+        if (args.size() != 1 || !ParseFloat(args[0], s) || s < 0.0f) {
             error = "speed HOURS_PER_SECOND";
             return false;
         }

@@ -422,8 +422,17 @@ protected:
     void Write(const std::string& rel, const std::string& text) { std::ofstream(root / "assets" / rel) << text; }
 
     std::pair<int, std::string> Run() {
-        std::string cmd = std::string(TB_GAME_EXE) + " --headless --frames 3 --device-id test-dev --assets " +
-                          (root / "assets").string() + " --data-dir " + (root / "data").string() + " 2>&1";
+        return Game("--frames 3 --assets " + (root / "assets").string());
+    }
+    /// The headless game over this fixture's data folder; `script` (if any) is written to script.txt first.
+    std::pair<int, std::string> Game(const std::string& args, const std::string& script = {}) {
+        std::string cmd = std::string(TB_GAME_EXE) + " --headless --device-id test-dev --data-dir " +
+                          (root / "data").string() + " " + args;
+        if (!script.empty()) {
+            std::ofstream(root / "script.txt") << script;
+            cmd += " --script " + (root / "script.txt").string();
+        }
+        cmd += " 2>&1";
         std::string out;
         FILE* p = popen(cmd.c_str(), "r");
         std::array<char, 4096> buf{};
@@ -507,16 +516,8 @@ TEST_F(BrokenAssets, every_fault_is_listed_in_one_run) {
 // they failed, and a headless run ends with status 3 instead of passing for a good one.
 TEST_F(BrokenAssets, an_unreadable_save_is_kept_and_the_run_says_it_was_not_saved) {
     fs::create_directories(root / "data" / "prefs.json" / "keep");
-    std::ofstream(root / "script.txt") << "frames 2\npause\nresume\nframes 2\ndump feed\nquit\n";
-    std::string cmd = std::string(TB_GAME_EXE) + " --headless --device-id test-dev --data-dir " + (root / "data").string() +
-                      " --script " + (root / "script.txt").string() + " 2>&1";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    int st = pclose(p);
-    EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, 3) << out;
+    auto [status, out] = Game("", "frames 2\npause\nresume\nframes 2\ndump feed\nquit\n");
+    EXPECT_EQ(status, 3) << out;
     EXPECT_NE(out.find("Your save can't be read; it is kept as it is"), std::string::npos) << out;
     EXPECT_NE(out.find("The game could not be saved"), std::string::npos) << out;
     EXPECT_TRUE(fs::is_directory(root / "data" / "prefs.json" / "keep"));
@@ -539,20 +540,11 @@ TEST_F(BrokenAssets, a_seeded_player_hooks_debris_in_with_the_hook_button) {
             "press HookButton\nwait 0.5\nrelease HookButton\nwait 15\n"
             "press HookButton\nwait 6\nrelease HookButton\nframes 2\ndump feed\n";
     script += "dump items\nquit\n";
-    std::ofstream(root / "script.txt") << script;
     for (int seed : {1, 2, 3}) {
         SCOPED_TRACE(seed);
         fs::remove_all(root / "data");
-        std::string cmd = std::string(TB_GAME_EXE) + " --headless --seed " + std::to_string(seed) +
-                          " --device-id test-dev --data-dir " + (root / "data").string() + " --script " +
-                          (root / "script.txt").string() + " 2>&1";
-        std::string out;
-        FILE* p = popen(cmd.c_str(), "r");
-        std::array<char, 4096> buf{};
-        size_t n;
-        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-        int st = pclose(p);
-        ASSERT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, 0) << out;
+        auto [status, out] = Game("--seed " + std::to_string(seed), script);
+        ASSERT_EQ(status, 0) << out;
         EXPECT_NE(out.find("yaw 192.0"), std::string::npos) << out;
         EXPECT_NE(out.find("hook state Ready power 0.00 level 8"), std::string::npos) << out;
         // The starting kit holds 20 planks and 15 leaves; what the hook brought is on top, with its feed line.
@@ -591,16 +583,8 @@ TEST_F(BrokenAssets, scripts_dispatch_every_command_and_refuse_bad_lines_at_load
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
-        std::ofstream(root / "script.txt") << c.script;
-        std::string cmd = std::string(TB_GAME_EXE) + " --headless --frames 60 --device-id test-dev --data-dir " +
-                          (root / "data").string() + " --script " + (root / "script.txt").string() + " 2>&1";
-        std::string out;
-        FILE* p = popen(cmd.c_str(), "r");
-        std::array<char, 4096> buf{};
-        size_t n;
-        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-        int st = pclose(p);
-        EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, c.status) << out;
+        auto [status, out] = Game("--frames 60", c.script);
+        EXPECT_EQ(status, c.status) << out;
         EXPECT_NE(out.find(c.output), std::string::npos) << out;
     }
 }
