@@ -1,0 +1,54 @@
+#pragma once
+// The record of placed structures: kept in memory, rebuilt when the game starts, written after every change.
+
+#include <optional>
+#include <string>
+
+#include "building/structure_codec.h"
+#include "core/component.h"
+#include "core/math.h"
+
+namespace tb {
+
+class ContentErrors;
+class GameObject;
+class Scene;
+
+/// The secret settings of the structure save file (assets/config.json "structures"); never logged.
+struct StructureSaveConfig {
+    std::string connectUrl, passPhrase, salt;
+    int keyLength = 128;                          // bits
+    std::string path = "/services_version.txt";   // relative to the data folder
+};
+
+/// Reads "structures" from assets/config.json; a missing or short field is an error naming the file.
+std::optional<StructureSaveConfig> LoadStructureSaveConfig(ContentErrors& errors);
+/// Adds a DatabaseManager and a SaveManager to the object tagged "GameController".
+void BuildStructureSave(Scene& scene, const StructureSaveConfig& config);
+
+class SaveManager : public Component {
+    TB_COMPONENT(SaveManager)
+public:
+    /// The structure list; the file is rewritten from it after every change.
+    Save sv;
+
+    /// Loads the file and rebuilds every entry. A damaged file is kept aside and the list starts empty.
+    void Start() override;
+
+    /// Records a new placement and saves.
+    void CreateNew(const std::string& name, Vec3 pos, Vec3 rot);
+    /// Forgets every entry of this element at this position, saving after each removal. `nameBlock` may carry
+    /// "(Clone)" or a released structure's "|x|y|z" (then that recorded position is the one forgotten).
+    void RemoveElement(const std::string& nameBlock, Vec3 pos);
+    /// A copy of "Prefabs/<objectName>" at the position, rotated by the Euler angles (degrees); null (with one
+    /// log line) when there is no such template.
+    GameObject* InstantiateBuilds(const std::string& objectName, Vec3 objectPosition, Vec3 objectRotation);
+
+    /// Writes `sv`; on failure the old file stays, "SaveFailed" is posted to the feed and false returned.
+    bool SaveNow();
+
+    /// The SaveManager on the object named "GameController", or null.
+    static SaveManager* OfScene(const Scene& scene);
+};
+
+}  // namespace tb
