@@ -46,6 +46,14 @@ void DesktopControls::Update() {
         Float::hookSpeed = 0;
         mouseHooking_ = false;
     }
+    // Any other tool in hand: the left button is its action button.
+    if (inv && Input::pointerLocked() && !anyWindow && !hookInHand && Input::GetKeyDown(Key::MouseLeft))
+        for (const Ref<GameObject>* b : {&inv->axeButton, &inv->spearButton, &inv->crowbarButton, &inv->rifleButton,
+                                         &inv->knifeButton, &inv->unlockerButton, &inv->binocularButton})
+            if (GameObject* o = b->get(); o && o->activeInHierarchy()) {
+                if (auto* button = o->GetComponent<Button>(); button && button->interactable) button->onClick.Invoke();
+                break;
+            }
     if (!anyWindow && !Application::isHeadless && Input::GetKeyUp(Key::MouseLeft) && !overUi)
         Input::SetPointerLock(true);
 }

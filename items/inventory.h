@@ -8,6 +8,7 @@
 #include "core/class_wide.h"
 #include "core/component.h"
 #include "core/ref.h"
+#include "platform/ui.h"
 
 namespace tb {
 
@@ -47,6 +48,8 @@ public:
         knifeButton, unlockerButton, doorButton, engineButton, generatorButton, binocularButton;
     Ref<GameObject> hammerObject, crowbarObject, axeObject, spearObject, spearBooObject, glassObject, fishObject,
         fishRodObject, torchObject, rifleObject, boat_lObject, boat_rObject, knife_lObject, knife_rObject;
+    /// The pictures the hook and spear buttons show for each kind.
+    Sprite spearDefault, spearHalloween, hookDefault, hookHalloween;
     /// 0: no spear in hand, 1: the spear, 2: the second spear.
     int spearIndex = 0;
     /// 0: the ordinary hook, 1: the second hook.
@@ -66,6 +69,9 @@ public:
     void AddHook();
     /// Back to the crafting window from building mode.
     void HammerClick();
+    /// The spear and axe buttons: a strike straight ahead.
+    void SpearAttack();
+    void AxeAttack();
     /// The building element a structure item selects, or -1.
     static int BuildingIndexOf(int itemId);
 

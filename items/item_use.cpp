@@ -31,6 +31,15 @@ void Hands(Scene& scene, AnimationManager::AnimationHandle action) {
     if (auto* am = player ? player->GetComponent<AnimationManager>() : nullptr) am->animationState = action;
 }
 
+// The picture sits on the button's "Icon" child (the first child of a plain button; the hook's gauge comes first).
+void ButtonPicture(const Ref<GameObject>& button, const Sprite& picture) {
+    GameObject* b = button.get();
+    if (!b || !picture.image) return;
+    for (GameObject* c : b->children())
+        if (c->name() == "Icon")
+            if (auto* img = c->GetComponent<Image>()) img->sprite = picture;
+}
+
 }  // namespace
 
 int Inventory::BuildingIndexOf(int id) { return ItemCatalogue::Shared().ElementOf(id); }
@@ -165,12 +174,24 @@ void Inventory::ItemPanelSelect(int slotID) {
         case 44:
             Show(hookButton, true);
             hookType = id == 0 ? 0 : 1;
+            ButtonPicture(hookButton, id == 0 ? hookDefault : hookHalloween);
             if (Hook* h = hookController.get()) h->hookType = hookType;
             break;
         case 1: OpenCrafts(); Show(pausePanel, false); break;
         case 2: Show(axeButton, true); Show(axeObject, true); break;
-        case 11: spearIndex = 1; Show(spearButton, true); break;
-        case 42: spearIndex = 2; Show(spearButton, true); break;
+        // The spear is in hand from the start: a player expects to see what the button will thrust.
+        case 11:
+            spearIndex = 1;
+            ButtonPicture(spearButton, spearDefault);
+            Show(spearButton, true);
+            Show(spearObject, true);
+            break;
+        case 42:
+            spearIndex = 2;
+            ButtonPicture(spearButton, spearHalloween);
+            Show(spearButton, true);
+            Show(spearBooObject, true);
+            break;
         case 62: Show(crowbarButton, true); Show(crowbarObject, true); break;
         case 63:
             Show(rifleButton, true);
@@ -278,5 +299,14 @@ void Inventory::Update() {
         checkWater = false;
     }
 }
+
+void Inventory::SpearAttack() {
+    if (spearIndex == 2) Show(spearBooObject, true);
+    if (spearIndex == 1) Show(spearObject, true);
+    // What a thrust hits (the shark, an animal) comes with them; the hands thrust either way.
+    Hands(scene(), &AnimationManager::Spear);
+}
+
+void Inventory::AxeAttack() { Hands(scene(), &AnimationManager::HammerBuild); }
 
 }  // namespace tb

@@ -8,9 +8,11 @@
 #include "core/game_module.h"
 #include "core/prefs_store.h"
 #include "core/scene.h"
+#include "core/text.h"
 #include "items/desktop_controls.h"
 #include "items/drag_handler.h"
 #include "items/icon_image.h"
+#include "items/grant.h"
 #include "items/inventory.h"
 #include "items/item_abserb.h"
 #include "items/item_catalogue.h"
@@ -187,6 +189,26 @@ TB_GAME_MODULE(items) {
             }
             DumpSlots(out, "hotbar", inv->HotbarSlots());
             DumpSlots(out, "grid", inv->GridSlots());
+            return true;
+        });
+        // For pictures and checks of one thing: hands an item over as a pickup would, feed line included.
+        cmds.Add("give", "give ITEM COUNT", [](Scene& scene, const std::vector<std::string>& args, std::ostream&,
+                                               std::string& error) {
+            Inventory* inv = Inventory::OfScene(scene);
+            int n = 0;
+            const ItemInfo* info = args.size() == 2 ? ItemCatalogue::Shared().ByName(args[0]) : nullptr;
+            if (!inv) {
+                error = "no inventory in this scene";
+                return false;
+            }
+            if (!info || !ParseInt(args[1], n) || n < 1) {
+                error = args.size() == 2 && !info ? "no item named \"" + args[0] + "\"" : "give ITEM COUNT (1 or more)";
+                return false;
+            }
+            if (!GrantItem(*inv, info->id, info->name, n, info->announce).granted) {
+                error = "no room for " + info->name;
+                return false;
+            }
             return true;
         });
     };

@@ -66,10 +66,14 @@ void BuildHook(Scene& scene, const HookLayout& layout, const ItemCatalogue* cata
     GameObject* panel = built.Find("Canvas/ButtonsPanel/HookButton/HookLevelPanel");
     if (!button || !panel) return;
     button->AddComponent<HookHandler>();
-    if (auto* ui = scene.GetSystem<UiSystem>(); ui && catalogue)
-        if (const ItemInfo* info = catalogue->ByName("Hook"))
+    if (auto* ui = scene.GetSystem<UiSystem>(); ui && catalogue) {
+        if (const ItemInfo* info = catalogue->ByName("Hook")) {
+            inventory->hookDefault = ui->Icon(ItemIconDesc(*info, 96));
             if (GameObject* icon = built.Find("Canvas/ButtonsPanel/HookButton/Icon"))
-                icon->GetComponent<Image>()->sprite = ui->Icon(ItemIconDesc(*info, 96));
+                icon->GetComponent<Image>()->sprite = inventory->hookDefault;
+        }
+        if (const ItemInfo* info = catalogue->ByName("DevilHook")) inventory->hookHalloween = ui->Icon(ItemIconDesc(*info, 96));
+    }
     auto* level = panel->AddConfigured<HookLevel>([&](HookLevel& h) {
         h.videoButton = built.Find("Canvas/ButtonsPanel/HookButton/HookLevelPanel/HookVideo");
         if (GameObject* t = built.Find("Canvas/ButtonsPanel/HookButton/HookLevelPanel/Level")) h.levelText = t->GetComponent<Text>();

@@ -459,6 +459,19 @@ struct IconPicture {
     std::vector<IconShape> shapes;
 };
 
+/// Pixels an owner painted itself: RGBA8, rows from the top, straight alpha.
+struct IconPixels {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+/// A picture its owner paints on demand at the size it is shown: `draw(pixels)` returns at most pixels x pixels
+/// (centred on the tile), or null when it cannot (the vector picture is drawn instead). Equal keys, equal pictures.
+struct IconImageSource {
+    std::string key;
+    std::function<std::shared_ptr<const IconPixels>(int pixels)> draw;
+};
+
 /// An item icon drawn from data. With a picture: a dark rounded tile with `bg` as its accent and the picture
 /// over it (`shape`, `fg` and `symbol` are not drawn). Without one: a filled shape in `bg` with a rim, and 1-3
 /// letters in `fg` (interface buttons).
@@ -469,6 +482,8 @@ struct IconDesc {
     Color bg{0.3f, 0.3f, 0.3f, 1};
     std::string symbol;
     std::shared_ptr<const IconPicture> picture;
+    /// Painted over the tile in place of `picture` when it draws.
+    std::shared_ptr<const IconImageSource> image;
     /// Pixels a picture is painted at: the size it is shown at (0 = 128), so that small icons stay sharp.
     int pixels = 0;
 };
@@ -519,6 +534,8 @@ public:
     Sprite Icon(const IconDesc& d);
     /// The flag of a language code ("EN", "DE", "CN", "PT", "FR", "UA", "RU", "SP", "TR", "TH"); none for others.
     Sprite Flag(std::string_view language);
+    /// A picture painted by the caller (w x h RGBA, rows from the top), kept under `key`; none for a wrong size.
+    Sprite PictureFromPixels(const std::string& key, int w, int h, const std::vector<uint8_t>& rgba);
     /// A white rounded rectangle with 9-slice borders for panels and buttons (tint with Image::color).
     Sprite RoundedSprite();
     /// A white disc.

@@ -35,6 +35,17 @@ constexpr Field kFields[] = {
     {"knife_lObject", &Inventory::knife_lObject}, {"knife_rObject", &Inventory::knife_rObject},
 };
 
+const Field kButtons[] = {
+    {"binocularButton", &Inventory::binocularButton}, {"unlockerButton", &Inventory::unlockerButton},
+    {"knifeButton", &Inventory::knifeButton},         {"crowbarButton", &Inventory::crowbarButton},
+};
+
+const Field* ButtonNamed(const std::string& name) {
+    for (const auto& f : kButtons)
+        if (name == f.name) return &f;
+    return nullptr;
+}
+
 const Field* FieldNamed(const std::string& name) {
     for (const auto& f : kFields)
         if (name == f.name) return &f;
@@ -73,7 +84,7 @@ std::string ReadString(const Json& j, const char* key, const std::string& where,
 }
 
 HandHold ReadHold(const Json& j, const std::string& where, bool needsModel) {
-    CheckKeys(j, {"model", "field", "hand", "pose", "roll", "grip", "lit", "unlit", "comment"}, where);
+    CheckKeys(j, {"model", "field", "hand", "pose", "roll", "grip", "lit", "unlit", "shownWith", "comment"}, where);
     HandHold h;
     h.model = ReadString(j, "model", where, needsModel);
     h.field = ReadString(j, "field", where, false);
@@ -92,6 +103,10 @@ HandHold ReadHold(const Json& j, const std::string& where, bool needsModel) {
     if (h.lit.empty() != h.unlit.empty()) throw std::runtime_error(where + ": \"lit\" and \"unlit\" come together");
     if (!h.field.empty() && !FieldNamed(h.field))
         throw std::runtime_error(where + ": \"" + h.field + "\" is no hand model of the inventory");
+    h.shownWith = ReadString(j, "shownWith", where, false);
+    if (!h.shownWith.empty() && (!h.field.empty() || !ButtonNamed(h.shownWith)))
+        throw std::runtime_error(where + ": \"shownWith\" names an action button of the inventory (\"" + h.shownWith +
+                                 "\" is none), for a hold without \"field\"");
     return h;
 }
 
@@ -217,6 +232,11 @@ void HandsRig::Pose(GameObject& fist, const HandSide& side, const Vec3& grip, co
 }
 
 void HandsRig::LateUpdate() {
+    // Through the binoculars' lens the hands would fill the narrowed view.
+    const bool hidden = hideWhile && hideWhile->activeSelf();
+    if (GameObject* armR = fistR ? fistR->parent() : nullptr; armR && armR->activeSelf() == hidden) armR->SetActive(!hidden);
+    for (const auto& e : held)
+        if (e.follow && e.object && e.object->activeSelf() != e.follow->activeSelf()) e.object->SetActive(e.follow->activeSelf());
     Hook* h = hook.get();
     if (GameObject* inHand = hookInHand.get()) {
         const bool ready = h && h->hookButton && h->hookButton->activeSelf() && !h->hookInstance;
@@ -239,7 +259,7 @@ void HandsRig::LateUpdate() {
         Pose(*f, left, shownL ? shownL->grip : left.rest.grip, shownL ? shownL->pose : left.rest.pose);
     // The left hand comes up for what takes two: the paddles, the knife pair and swimming strokes.
     const AnimationManager* am = hands.get();
-    const bool two = shownL || (am && am->animationState == &AnimationManager::Swimming);
+    const bool two = !hidden && (shownL || (am && am->animationState == &AnimationManager::Swimming));
     if (GameObject* a = armL.get(); a && a->activeSelf() != two) a->SetActive(two);
 }
 
@@ -248,7 +268,11 @@ void HandsRig::RemapReferences(const CloneMap& map) {
     map.Remap(fistL);
     map.Remap(armL);
     map.Remap(hookInHand);
-    for (auto& e : held) map.Remap(e.object);
+    map.Remap(hideWhile);
+    for (auto& e : held) {
+        map.Remap(e.object);
+        map.Remap(e.follow);
+    }
 }
 
 void BuildHandsRig(Scene& scene, const HandsRigData& data, const HandClips& clips) {
@@ -283,6 +307,14 @@ void BuildHandsRig(Scene& scene, const HandsRigData& data, const HandClips& clip
         return o;
     };
     for (const auto& h : data.holds) {
+        if (!h.shownWith.empty()) {
+            const Field* b = ButtonNamed(h.shownWith);
+            GameObject* button = inventory && b ? (inventory->*(b->ref)).get() : nullptr;
+            if (!button) continue;
+            holdIn(h, h.model);
+            held.back().follow = button;
+            continue;
+        }
         if (h.field.empty()) continue;
         GameObject* o = holdIn(h, h.field);
         if (inventory)
@@ -320,6 +352,7 @@ void BuildHandsRig(Scene& scene, const HandsRigData& data, const HandClips& clip
         for (size_t i = 0; i < data.hookModels.size() && i < 2; ++i) r.hookMeshes[i] = LoadMesh(data.hookModels[i]);
         r.hook = hook;
         r.hands = am;
+        r.hideWhile = scene.Find("Canvas/BinocularMask");
     });
     armL->SetActive(false);
 }

@@ -36,6 +36,8 @@ struct HandHold {
     Vec3 grip{0.2f, -0.17f, 0.45f};
     /// A model drawn in two parts: `lit` shaded, `unlit` glowing (the torch's flame); both empty: `model`.
     std::string lit, unlit;
+    /// For a model the inventory has no field for: the action button ("binocularButton") it is held with.
+    std::string shownWith;
 };
 
 struct HandSide {
@@ -78,6 +80,8 @@ public:
         Ref<GameObject> object;
         bool left = false;
         Vec3 grip, pose;
+        /// Shown exactly while this button is (models held with a button, not an inventory field).
+        Ref<GameObject> follow;
     };
     Ref<GameObject> fistR, fistL, armL;
     std::vector<Held> held;
@@ -87,6 +91,8 @@ public:
     std::shared_ptr<Mesh> hookMeshes[2];
     Ref<Hook> hook;
     Ref<AnimationManager> hands;
+    /// While this is shown (the binoculars' lens) the hands are out of sight.
+    Ref<GameObject> hideWhile;
 
 protected:
     void LateUpdate() override;

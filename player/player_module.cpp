@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "creatures/shark_ai.h"
 #include "items/inventory.h"
+#include "items/item_catalogue.h"
 #include "platform/files.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
@@ -17,6 +18,8 @@
 #include "player/mouse_look.h"
 #include "player/player_movement.h"
 #include "player/player_stats.h"
+#include "player/tool_buttons.h"
+#include "player/torch.h"
 #include "player/vitals_window.h"
 #include "player/water.h"
 
@@ -108,6 +111,7 @@ TB_GAME_MODULE(player) {
         if (auto l = LoadVitalsLayout(c.errors)) c.content.Put(std::move(*l));
         c.content.Put(LoadHandsRig(c.errors));
         c.content.Put(LoadHandClips(c.errors));
+        if (auto t = LoadToolsLayout(c.errors)) c.content.Put(std::move(*t));
     };
     m.build = [](Scene& s, const Content& c) {
         if (const auto* t = c.Get<MovementTuning>()) BuildPlayerMovement(s, *t);
@@ -116,9 +120,13 @@ TB_GAME_MODULE(player) {
     m.link = [](Scene& s, const Content& c) {
         const auto* v = c.Get<VitalsTuning>();
         if (const auto* l = c.Get<VitalsLayout>()) BuildVitals(s, v ? *v : VitalsTuning{}, *l);
+        // The tools' buttons come first: the hands hold the binoculars while their button shows.
+        if (const auto* tools = c.Get<ToolsLayout>()) BuildToolButtons(s, *tools, c.Get<ItemCatalogue>());
         // The hands fill the inventory's hand models and find the hook, so they too wait for the GameController.
         if (const auto* rig = c.Get<HandsRigData>())
             if (const auto* clips = c.Get<HandClips>()) BuildHandsRig(s, *rig, *clips);
+        if (Inventory* inv = Inventory::OfScene(s))
+            if (GameObject* torch = inv->torchObject.get()) torch->AddComponent<Torch>();
     };
     m.commands = AddCommands;
     return m;

@@ -273,27 +273,26 @@ uint64_t PictureHash(const IconPicture& pic) {
     return h;
 }
 
+void PaintTile(Canvas2D& c, Color accentColour);
+
+// An N x N icon: the tile in the accent colour, then the owner's pixels centred on it.
+std::vector<uint8_t> PaintImage(const IconPixels& image, Color accentColour, int N) {
+    Canvas2D c(N, N);
+    PaintTile(c, accentColour);
+    const int ox = (N - image.width) / 2, oy = (N - image.height) / 2;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* p = &image.rgba[(size_t(y) * image.width + x) * 4];
+            if (p[3]) c.Blend(ox + x, oy + y, Color{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1}, p[3] / 255.0f);
+        }
+    return c.Bytes();
+}
+
 // An N x N icon: the tile in the accent colour, then the picture's shapes in order.
 std::vector<uint8_t> PaintPicture(const IconPicture& picture, Color accentColour, int N) {
     Canvas2D c(N, N);
+    PaintTile(c, accentColour);
     const float n = float(N);
-    // The tile: a dark rounded panel warmed by the item's accent, lighter towards the middle so that dark
-    // pictures (metal, rifles) still stand out, with a thin accent rim.
-    const float half = n * 0.5f, corner = n * 0.2f;
-    auto tile = [&](float inset) {
-        return [=](float x, float y) { return InRoundBox(x - half, y - half, half - inset, half - inset, corner - inset * 0.5f); };
-    };
-    Color accent = accentColour;
-    accent.a = 1;
-    Color deep = math::Lerp(Color{0.07f, 0.09f, 0.12f, 1}, accent, 0.18f);
-    Color glow = math::Lerp(Color{0.2f, 0.24f, 0.29f, 1}, accent, 0.3f);
-    const float rim = std::max(1.5f, n * 0.035f);
-    c.Fill(tile(0), Color{accent.r * 0.8f, accent.g * 0.8f, accent.b * 0.8f, 0.95f});
-    c.FillShaded(tile(rim), [&](float x, float y) {
-        float dx = (x - half) / half, dy = (y - half * 0.85f) / half;
-        return math::Lerp(glow, deep, math::Clamp01(std::sqrt(dx * dx + dy * dy) * 0.85f));
-    });
-
     // The picture: each shape's outline, then its colour, on top of what is there.
     const float k = n / IconPicture::kCanvas;  // pixels per canvas unit
     // `ring` paints only between the shape's edge and `grow` outside it, so that a see-through shape shows
@@ -319,6 +318,26 @@ std::vector<uint8_t> PaintPicture(const IconPicture& picture, Color accentColour
     return c.Bytes();
 }
 
+void PaintTile(Canvas2D& c, Color accentColour) {
+    const float n = float(c.width());
+    // The tile: a dark rounded panel warmed by the item's accent, lighter towards the middle so that dark
+    // pictures (metal, rifles) still stand out, with a thin accent rim.
+    const float half = n * 0.5f, corner = n * 0.2f;
+    auto tile = [&](float inset) {
+        return [=](float x, float y) { return InRoundBox(x - half, y - half, half - inset, half - inset, corner - inset * 0.5f); };
+    };
+    Color accent = accentColour;
+    accent.a = 1;
+    Color deep = math::Lerp(Color{0.07f, 0.09f, 0.12f, 1}, accent, 0.18f);
+    Color glow = math::Lerp(Color{0.2f, 0.24f, 0.29f, 1}, accent, 0.3f);
+    const float rim = std::max(1.5f, n * 0.035f);
+    c.Fill(tile(0), Color{accent.r * 0.8f, accent.g * 0.8f, accent.b * 0.8f, 0.95f});
+    c.FillShaded(tile(rim), [&](float x, float y) {
+        float dx = (x - half) / half, dy = (y - half * 0.85f) / half;
+        return math::Lerp(glow, deep, math::Clamp01(std::sqrt(dx * dx + dy * dy) * 0.85f));
+    });
+}
+
 }  // namespace
 
 Pictures::Pictures(FontEngine& fonts) : fonts_(fonts), atlas_(2, 2048, 2048, 2048) {}
@@ -341,7 +360,23 @@ Sprite Pictures::Store(const std::string& key, int w, int h, const std::vector<u
     return s;
 }
 
+Sprite Pictures::Pixels(const std::string& key, int w, int h, const std::vector<uint8_t>& rgba) {
+    const std::string k = "pixels:" + key;
+    if (auto it = cache_.find(k); it != cache_.end()) return it->second;
+    if (w <= 0 || h <= 0 || rgba.size() != static_cast<size_t>(w) * static_cast<size_t>(h) * 4) return {};
+    return Store(k, w, h, rgba);
+}
+
 Sprite Pictures::Icon(const IconDesc& d) {
+    if (d.image && d.image->draw) {
+        const int n = std::clamp(d.pixels > 0 ? d.pixels : kIconSize, 8, 512);
+        std::string key = "image:" + d.image->key + ":" + ColorKey(d.bg) + ":" + std::to_string(n);
+        if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+        auto px = d.image->draw(n);
+        if (px && px->width <= n && px->height <= n && px->rgba.size() == size_t(px->width) * size_t(px->height) * 4)
+            return Store(key, n, n, PaintImage(*px, d.bg, n));
+        // It could not draw: the vector picture (or the letters) below.
+    }
     if (d.picture) {
         const int n = std::clamp(d.pixels > 0 ? d.pixels : kIconSize, 8, 512);
         char hash[32];

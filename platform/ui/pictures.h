@@ -17,6 +17,9 @@ public:
     Sprite Flag(std::string_view language);
     Sprite Rounded();
     Sprite Circle();
+    /// A picture the caller painted (RGBA, rows from the top), kept under `key`: a second call with the same
+    /// key returns the first picture.
+    Sprite Pixels(const std::string& key, int w, int h, const std::vector<uint8_t>& rgba);
     Atlas& atlas() { return atlas_; }
 
     static constexpr int kIconSize = 128;

@@ -419,6 +419,9 @@ bool UiSystem::Drag(GameObject& from, GameObject& to, std::string& error) {
 
 Sprite UiSystem::Icon(const IconDesc& d) { return impl_->pictures.Icon(d); }
 Sprite UiSystem::Flag(std::string_view lang) { return impl_->pictures.Flag(lang); }
+Sprite UiSystem::PictureFromPixels(const std::string& key, int w, int h, const std::vector<uint8_t>& rgba) {
+    return impl_->pictures.Pixels(key, w, h, rgba);
+}
 Sprite UiSystem::RoundedSprite() { return impl_->pictures.Rounded(); }
 Sprite UiSystem::CircleSprite() { return impl_->pictures.Circle(); }
 

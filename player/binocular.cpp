@@ -1,0 +1,76 @@
+#include "player/binocular.h"
+
+#include "core/game_object.h"
+#include "core/scene.h"
+#include "platform/input.h"
+#include "platform/render.h"
+
+namespace tb {
+
+void Binocular::Awake() {
+    if (!camera)
+        if (GameObject* cam = scene().FindWithTag("MainCamera")) camera = cam->GetComponent<Camera>();
+}
+
+void Binocular::BinocularOn() {
+    if (GameObject* j = jumpBtn.get()) j->SetActive(false);
+    // Only the first look records what was shown: pressing again must not forget it.
+    if (!looking_) {
+        wasShown_.clear();
+        for (const auto& g : hiddenGroups) wasShown_.push_back(g && g->activeSelf());
+    }
+    for (const auto& g : hiddenGroups)
+        if (g) g->SetActive(false);
+    if (GameObject* m = binocularMask.get()) m->SetActive(true);
+    if (Camera* c = camera.get()) {
+        c->fieldOfView = 20.0f;
+        c->farClipPlane = 650.0f;
+    }
+    looking_ = true;
+}
+
+void Binocular::BinocularOff() {
+    // The interface comes back as it was before the look, not with every group forced on.
+    for (size_t i = 0; i < hiddenGroups.size(); ++i)
+        if (GameObject* g = hiddenGroups[i].get()) g->SetActive(i < wasShown_.size() ? wasShown_[i] : true);
+    if (GameObject* j = jumpBtn.get()) j->SetActive(true);
+    if (GameObject* m = binocularMask.get()) m->SetActive(false);
+    if (Camera* c = camera.get()) {
+        c->fieldOfView = 65.0f;
+        c->farClipPlane = 650.0f;
+    }
+    looking_ = false;
+}
+
+void Binocular::BinocularZoomMax() {
+    Camera* c = camera.get();
+    if (c && c->fieldOfView > 10.0f) {
+        c->farClipPlane += 200.0f;
+        c->fieldOfView -= 3.0f;
+    }
+}
+
+void Binocular::BinocularZoomMin() {
+    Camera* c = camera.get();
+    if (c && c->fieldOfView < 50.0f) {
+        c->fieldOfView += 3.0f;
+        c->farClipPlane -= 200.0f;
+    }
+}
+
+void Binocular::Update() {
+    if (!looking_) return;
+    // Put away (the sea, a zone, another tool) or Escape: the view must not outlive the binoculars.
+    GameObject* b = binocularButton.get();
+    if ((b && !b->activeSelf()) || Input::GetKeyDown(Key::Escape)) BinocularOff();
+}
+
+void Binocular::RemapReferences(const CloneMap& map) {
+    map.Remap(binocularMask);
+    map.Remap(jumpBtn);
+    map.Remap(binocularButton);
+    map.Remap(camera);
+    for (auto& g : hiddenGroups) map.Remap(g);
+}
+
+}  // namespace tb
