@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "building/structure_codec.h"
 #include "core/component.h"
@@ -23,6 +24,8 @@ struct StructureSaveConfig {
 
 /// Reads "structures" from assets/config.json; a missing or short field is an error naming the file.
 std::optional<StructureSaveConfig> LoadStructureSaveConfig(ContentErrors& errors);
+/// The same from a config text; throws std::runtime_error naming config.json and the field.
+StructureSaveConfig StructureSaveConfigFromJson(std::string_view text);
 /// Adds a DatabaseManager and a SaveManager to the object tagged "GameController".
 void BuildStructureSave(Scene& scene, const StructureSaveConfig& config);
 
@@ -49,6 +52,20 @@ public:
 
     /// The SaveManager on the object named "GameController", or null.
     static SaveManager* OfScene(const Scene& scene);
+
+    /// A structure's name split into its element name and, for a released structure ("Wall|4|1.5|-2") or a
+    /// position suffix ("Wall(4.0, 1.5, -2.0)"), the position it carries. "(Clone)" carries none.
+    struct NameParts {
+        std::string element;
+        std::optional<Vec3> position;
+    };
+    static NameParts SplitName(std::string_view nameBlock);
+
+private:
+    void KeepDamagedFileAside(const std::string& why);
+    // Set when the file could be neither read nor moved aside: writing would destroy what it holds.
+    bool writesRefused_ = false;
+    bool lastSaveFailed_ = false;
 };
 
 }  // namespace tb
