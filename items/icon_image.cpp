@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "items/model_icon.h"
 #include "platform/files.h"
 
 namespace tb {
@@ -309,6 +310,8 @@ IconDesc ItemIconDesc(const ItemInfo& info, int pixels) {
     ParseHexColor(info.icon.bg, d.bg);
     d.symbol = info.icon.symbol;  // drawn only if the picture is missing (its fault was reported at load)
     d.picture = ItemPictures::Shared().Find(info.name);
+    // A structure piece shows its model, so that the icon follows the art; the drawing stays as the fallback.
+    if (info.element >= 0) d.image = StructureIconSource(info.element);
     d.pixels = pixels;
     return d;
 }

@@ -59,7 +59,8 @@ std::vector<std::string> CheckItemIcons(const std::string& path, const std::vect
 Sprite InterfacePicture(UiSystem& ui, std::string_view name, IconDesc::Shape shape, Color bg, int pixels);
 
 /// The icon of a catalogue item: its picture (from ItemPictures::Shared) over a tile in its accent colour (the
-/// entry's "bg"), painted at `pixels`, the size it is shown at.
+/// entry's "bg"), painted at `pixels`, the size it is shown at. A structure piece shows its model instead
+/// (items/model_icon.h) while that model can be drawn.
 IconDesc ItemIconDesc(const ItemInfo& info, int pixels);
 
 class IconImage : public Component {
