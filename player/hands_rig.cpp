@@ -8,6 +8,7 @@
 #include "items/inventory.h"
 #include "ocean/hook.h"
 #include "platform/files.h"
+#include "player/binocular.h"
 #include "platform/render.h"
 #include "player/animation_manager.h"
 #include "player/water.h"
@@ -352,7 +353,7 @@ void BuildHandsRig(Scene& scene, const HandsRigData& data, const HandClips& clip
         for (size_t i = 0; i < data.hookModels.size() && i < 2; ++i) r.hookMeshes[i] = LoadMesh(data.hookModels[i]);
         r.hook = hook;
         r.hands = am;
-        r.hideWhile = scene.Find("Canvas/BinocularMask");
+        if (auto* b = cam->GetComponent<Binocular>()) r.hideWhile = b->binocularMask;
     });
     armL->SetActive(false);
 }

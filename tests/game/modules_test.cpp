@@ -31,6 +31,7 @@
 #include "ocean/hook.h"
 #include "platform/render.h"
 #include "player/animation_manager.h"
+#include "player/binocular.h"
 #include "platform/settings_store.h"
 #include "platform/ui.h"
 #include "player/hands_rig.h"
@@ -235,7 +236,7 @@ TEST_F(SceneZero, the_interface_keeps_its_drawing_order) {
     };
     GameObject* canvas = scene.Find("Canvas");
     ASSERT_TRUE(canvas);
-    EXPECT_EQ(names(canvas), "BloodSplat,Crosshair,ToolHint,Hotbar,ButtonsPanel,StatsPanel,MessageFeed,Panels,QuestMarker,LanguageButton");
+    EXPECT_EQ(names(canvas), "BloodSplat,BinocularMask,Crosshair,ToolHint,Hotbar,ButtonsPanel,StatsPanel,MessageFeed,Panels,QuestMarker,LanguageButton");
     EXPECT_EQ(names(canvas->FindChild("Panels")), "InventoryPanel,CraftsPanel,BarrelPanel,GameOverPanel");
     EXPECT_EQ(names(canvas->FindChild("Panels/InventoryPanel")),
               "Title,InventoryGrid,Trash,CloseInventory,SensitivityLabel,SensitivitySlider");
@@ -325,15 +326,41 @@ TEST_F(SceneZeroHands, each_tool_chosen_in_the_hotbar_shows_exactly_its_model_in
         int id;
         const char* shown;
         const char* action;  // null: depends on where the camera looks or on hunger
+        const char* button;  // the action button that shows with it, with the tool's picture
+        const char* hint;
     } cases[] = {
-        {2, "axeObject", "Idle"},         {62, "crowbarObject", "Idle"}, {63, "rifleObject", "PistolTake"},
-        {32, "torchObject", "Torch"},     {10, "glassObject", nullptr},   {28, "fishObject", nullptr},
-        {structure, "hammerObject", "Idle"},
+        {2, "axeObject", "Idle", "AxeButton", "AxeHint"},
+        {62, "crowbarObject", "Idle", "CrowbarButton", "CrowbarHint"},
+        {63, "rifleObject", "PistolTake", "RifleButton", "RifleHint"},
+        {11, "spearObject", "Idle", "SpearButton", "SpearHint"},
+        {42, "spearBooObject", "Idle", "SpearButton", "SpearHint"},
+        {81, "tool_binoculars", "Idle", "BinocularButton", "BinocularHint"},
+        {32, "torchObject", "Torch", nullptr, nullptr},
+        {10, "glassObject", nullptr, nullptr, nullptr},
+        {28, "fishObject", nullptr, nullptr, nullptr},
+        {structure, "hammerObject", "Idle", nullptr, nullptr},
     };
+    const Sprite spears[] = {inventory()->spearDefault, inventory()->spearHalloween};
+    EXPECT_TRUE(spears[0].image && spears[1].image && !(spears[0] == spears[1]));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
         Choose(c.id);
         EXPECT_EQ(InHand(), c.shown);
+        std::string shownButtons;
+        if (GameObject* panel = scene.Find("Canvas/ButtonsPanel"))
+            for (GameObject* b : panel->children())
+                if (b->activeSelf() && b->name() != "InventoryButton") shownButtons += b->name();
+        EXPECT_EQ(shownButtons, c.button ? c.button : "");
+        if (c.button) {
+            GameObject* icon = scene.Find(std::string("Canvas/ButtonsPanel/") + c.button + "/Icon");
+            ASSERT_TRUE(icon);
+            const Sprite& pic = icon->GetComponent<Image>()->sprite;
+            EXPECT_TRUE(pic.image);
+            if (c.id == 11 || c.id == 42) {
+                EXPECT_EQ(pic, spears[c.id == 42 ? 1 : 0]);
+            }
+            EXPECT_EQ(scene.Find("Canvas/ToolHint")->GetComponent<Text>()->text, Localization::GetText(c.hint));
+        }
         if (GameObject* o = Fist("ArmR/FistR") ? Fist("ArmR/FistR")->FindChild(c.shown) : nullptr) {
             EXPECT_TRUE(o->activeInHierarchy());
             EXPECT_TRUE(o->GetComponent<MeshRenderer>() || o->FindChild("Flame"));
@@ -391,6 +418,72 @@ TEST_F(SceneZeroHands, the_hands_swim_with_both_arms_in_the_sea_and_come_back_to
     for (int i = 0; i < 20; ++i) scene.Frame(1 / 30.0f);
     EXPECT_EQ(Action(), "Idle");
     EXPECT_FALSE(Fist("ArmL")->activeSelf());
+}
+
+// The binoculars' view: the zoom steps, the interface put away and given back as it was, and the view ending
+// when the binoculars leave the hand.
+TEST_F(SceneZeroHands, the_binoculars_zoom_in_steps_and_give_the_interface_back_as_it_was) {
+    auto* cam = scene.FindWithTag("MainCamera")->GetComponent<Camera>();
+    auto* binocular = scene.FindWithTag("MainCamera")->GetComponent<Binocular>();
+    ASSERT_TRUE(binocular);
+    GameObject* stats = scene.Find("Canvas/StatsPanel");
+    GameObject* hotbar = scene.Find("Canvas/Hotbar");
+    GameObject* mask = binocular->binocularMask.get();
+    ASSERT_TRUE(stats && hotbar && mask);
+    stats->SetActive(false);  // something already hidden stays hidden
+    Choose(81);
+    scene.Find("Canvas/ButtonsPanel/BinocularButton")->GetComponent<Button>()->onClick.Invoke();
+    scene.Frame(1 / 30.0f);
+    EXPECT_TRUE(mask->activeSelf());
+    EXPECT_FALSE(hotbar->activeSelf());
+    EXPECT_FALSE(Fist("ArmR")->activeSelf());  // the hands are out of the lens
+    EXPECT_FLOAT_EQ(cam->fieldOfView, 20.0f);
+    const float far0 = cam->farClipPlane;
+    for (float fov : {17.0f, 14.0f, 11.0f, 8.0f, 8.0f}) {
+        binocular->BinocularZoomMax();
+        EXPECT_FLOAT_EQ(cam->fieldOfView, fov);
+    }
+    EXPECT_FLOAT_EQ(cam->farClipPlane, far0 + 800.0f);
+    binocular->BinocularZoomMin();
+    EXPECT_FLOAT_EQ(cam->fieldOfView, 11.0f);
+    EXPECT_FLOAT_EQ(cam->farClipPlane, far0 + 600.0f);
+    mask->FindChild("Controls/Close")->GetComponent<Button>()->onClick.Invoke();
+    EXPECT_FALSE(mask->activeSelf());
+    EXPECT_TRUE(hotbar->activeSelf());
+    EXPECT_FALSE(stats->activeSelf());
+    EXPECT_FLOAT_EQ(cam->fieldOfView, 65.0f);
+    scene.Frame(1 / 30.0f);
+    EXPECT_TRUE(Fist("ArmR")->activeSelf());
+    stats->SetActive(true);
+
+    // Put away while looking (the player jumps into the sea, or chooses another thing): the view ends.
+    binocular->BinocularOn();
+    Choose(2);
+    scene.Frame(1 / 30.0f);
+    EXPECT_FALSE(mask->activeSelf());
+    EXPECT_TRUE(hotbar->activeSelf());
+    EXPECT_FLOAT_EQ(cam->fieldOfView, 65.0f);
+}
+
+// A torch burns 100 s of being held; time burnt carries over, and the last one spent leaves the hotbar.
+TEST_F(SceneZeroHands, a_torch_burns_a_hundred_seconds_of_holding_across_put_aways) {
+    Choose(32);
+    GameObject* torch = inventory()->torchObject.get();
+    ASSERT_TRUE(torch && torch->activeSelf());
+    for (int i = 0; i < 60 * 30; ++i) scene.Frame(1 / 30.0f);
+    inventory()->ResetButtons();
+    scene.Frame(1 / 30.0f);
+    EXPECT_NEAR(PrefsStore::GetFloat("TorchLifeTime"), 60.0f, 0.2f);
+    Choose(32);
+    for (int i = 0; i < 39 * 30; ++i) scene.Frame(1 / 30.0f);
+    EXPECT_TRUE(torch->activeSelf());
+    EXPECT_EQ(PrefsStore::GetInt("Torch"), 1);
+    for (int i = 0; i < 2 * 30; ++i) scene.Frame(1 / 30.0f);
+    EXPECT_FALSE(torch->activeSelf());
+    EXPECT_EQ(PrefsStore::GetInt("Torch"), 0);
+    EXPECT_EQ(Action(), "TorchHide");
+    EXPECT_FALSE(inventory()->ItemAvaliable(32));
+    EXPECT_LT(PrefsStore::GetFloat("TorchLifeTime"), 1.0f);
 }
 
 // A clip track whose path names no object is skipped without a word: every hand clip must move the rig's arms.

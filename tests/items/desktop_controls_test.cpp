@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/settings_store.h"
+#include "platform/ui.h"
 
 namespace tb {
 namespace {
@@ -96,6 +97,35 @@ TEST_F(DesktopControlsTest, the_left_button_held_in_mouse_look_is_the_hook_butto
     scene.Frame(1.0f / 30);
     EXPECT_FALSE(Hook::hooking);
     Input::SetKey(Key::MouseLeft, false);
+}
+
+// Any other tool: a click in mouse look presses the first shown action button, once per click.
+TEST_F(DesktopControlsTest, a_click_in_mouse_look_presses_the_shown_tools_button) {
+    int axe = 0, binoculars = 0;
+    GameObject* axeButton = scene.CreateObject("AxeButton", nullptr, false);
+    axeButton->AddComponent<Button>()->onClick.AddListener([&] { ++axe; });
+    GameObject* binocularButton = scene.CreateObject("BinocularButton", nullptr, false);
+    binocularButton->AddComponent<Button>()->onClick.AddListener([&] { ++binoculars; });
+    inv->axeButton = axeButton;
+    inv->binocularButton = binocularButton;
+    Input::SetPointerLock(true);
+    Frame(Key::MouseLeft);  // empty hands
+    EXPECT_EQ(axe + binoculars, 0);
+    axeButton->SetActive(true);
+    Input::BeginFrame();
+    Input::SetKey(Key::MouseLeft, true);
+    scene.Frame(1.0f / 30);
+    Frame();  // still held: no second strike
+    EXPECT_EQ(axe, 1);
+    Input::SetKey(Key::MouseLeft, false);
+    axeButton->SetActive(false);
+    binocularButton->SetActive(true);
+    Frame(Key::MouseLeft);
+    EXPECT_EQ(binoculars, 1);
+    Input::SetPointerLock(false);  // the pointer is the interface's
+    Frame(Key::MouseLeft);
+    EXPECT_EQ(binoculars, 1);
+    EXPECT_EQ(axe, 1);
 }
 
 }  // namespace
