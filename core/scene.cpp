@@ -546,6 +546,11 @@ void Scene::ProcessDestruction() {
 }
 
 void Scene::DestroyEverything() {
+    tearingDown_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{tearingDown_};
     // Passes until nothing is left: an OnDestroy may make objects (a splash, a dropped item) that go too.
     uint64_t madeBefore = objectsMade_;
     size_t liveBefore = liveObjects_;

@@ -58,6 +58,10 @@ public:
     void Destroy(GameObject* obj, float delay = 0.0f);
     void Destroy(Component* c, float delay = 0.0f);
 
+    /// True while the whole scene is being destroyed (a scene load or the end): an OnDestroy that would change
+    /// other objects (release what stood on a broken floor) has nothing left to change.
+    bool tearingDown() const { return tearingDown_; }
+
     // Finds (active objects only, as the game expects).
     GameObject* Find(std::string_view name) const;
     GameObject* FindWithTag(std::string_view tag) const;
@@ -201,6 +205,7 @@ private:
     double fixedAccumulator_ = 0.0;
     bool building_ = false;
     bool inFrame_ = false;
+    bool tearingDown_ = false;
 };
 
 }  // namespace tb
