@@ -75,6 +75,7 @@ bool DatabaseManager::SaveData(const Save& data, std::string* error) {
         ReportSaveFailed();
         return false;
     }
+    ++writeCount;
     return true;
 }
 

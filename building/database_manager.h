@@ -35,6 +35,8 @@ public:
     std::string salt;
     /// The file password, derived when the first component is created.
     std::string password;
+    /// Files written by this component (tests count the writes of one removal).
+    int writeCount = 0;
 
     void Awake() override;
 

@@ -6,6 +6,7 @@
 #include <nettle/pbkdf2.h>
 
 #include <charconv>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -111,6 +112,8 @@ void AppendFloat(std::string& out, float v) {
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, v);  // shortest round trip, never the locale's separator
     out.append(buf, r.ptr);
+    // "-0" would be read as the integer 0 and lose its sign.
+    if (v == 0 && std::signbit(v)) out.append(".0");
 }
 
 void AppendVec(std::string& out, const float (&v)[3]) {
@@ -133,7 +136,11 @@ public:
     bool boolean(bool) override { return Scalar("a boolean"); }
     bool number_integer(number_integer_t v) override { return Number(static_cast<float>(v)); }
     bool number_unsigned(number_unsigned_t v) override { return Number(static_cast<float>(v)); }
-    bool number_float(number_float_t, const string_t& text) override {
+    bool number_float(number_float_t, const string_t& raw) override {
+        // The parser hands over its token with the C locale's decimal separator in place of the point.
+        std::string text = raw;
+        for (char& c : text)
+            if (!std::isdigit(static_cast<unsigned char>(c)) && c != '-' && c != '+' && c != 'e' && c != 'E') c = '.';
         float f = 0;
         auto r = std::from_chars(text.data(), text.data() + text.size(), f);
         if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return Fail("the number " + text + " is not a float");
