@@ -51,6 +51,8 @@ foreach(d ${TB_GAMEPLAY_DIRS})
   endif()
 endforeach()
 
+tb_add_bench(model_icon_bench SOURCES bench/model_icon_bench.cpp LIBS tb_gameplay)
+
 # Stand-ins for previews and render tests (never part of the game).
 add_library(tb_stand_ins STATIC tools/stand_ins.cpp)
 tb_expose(tb_stand_ins tools)

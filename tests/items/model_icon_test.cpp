@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -189,7 +188,9 @@ TEST_F(ModelIconCacheTest, changed_bytes_of_the_model_of_what_it_includes_or_of_
         auto fresh = after.Get("lidded", 48);
         ASSERT_TRUE(fresh) << c.what;
         EXPECT_EQ(after.drawn(), 1) << c.what;
-        if (c.looksDifferent) EXPECT_NE(fresh->rgba, old->rgba) << c.what;
+        if (c.looksDifferent) {
+            EXPECT_NE(fresh->rgba, old->rgba) << c.what;
+        }
         ModelIconCache again(folder());
         ASSERT_TRUE(again.Get("lidded", 48));
         EXPECT_EQ(again.reused(), 1) << c.what << ": the new picture is kept";
@@ -284,7 +285,9 @@ TEST_F(StructureIconTest, every_structure_item_shows_its_model_and_other_items_k
         EXPECT_TRUE(px) << info.name;
         if (!px) continue;
         EXPECT_LE(px->width, 76);
-        EXPECT_GT(Covered(*px), px->width * px->height / 12) << info.name << " is too small to read";
+        int drawn = 0;  // rim included: a ladder is mostly gaps
+        for (size_t i = 3; i < px->rgba.size(); i += 4) drawn += px->rgba[i] > 0;
+        EXPECT_GT(drawn, px->width * px->height / 8) << info.name << " is too small to read";
         sheet.push_back(*px);
         // The interface paints the model, not the drawing.
         IconDesc drawing = d;
@@ -312,20 +315,6 @@ TEST_F(StructureIconTest, every_structure_item_shows_its_model_and_other_items_k
     }
     std::string error;
     EXPECT_TRUE(WritePng(std::string(TB_BINARY_DIR) + "/model_icons.png", img, error)) << error;
-}
-
-TEST_F(StructureIconTest, all_structure_pictures_are_drawn_well_under_a_second) {
-    // Every model built once first, so that the figure is the rasteriser's.
-    std::vector<std::shared_ptr<Mesh>> meshes;
-    for (int e = 0; e < kStructureElementCount; ++e)
-        if (auto m = LoadMesh(StructureModelName(e))) meshes.push_back(m);
-    const auto start = std::chrono::steady_clock::now();
-    for (const auto& m : meshes) RenderModelIcon(*m, 76);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%zu structure pictures at 76 px: %.1f ms\n", meshes.size(), ms);
-#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
-    EXPECT_LT(ms, 500.0);
-#endif
 }
 
 }  // namespace
