@@ -1,6 +1,7 @@
 #pragma once
 // The record of placed structures: kept in memory, rebuilt when the game starts, written after every change.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,12 @@ public:
     /// A copy of "Prefabs/<objectName>" at the position, rotated by the Euler angles (degrees); null (with one
     /// log line) when there is no such template.
     GameObject* InstantiateBuilds(const std::string& objectName, Vec3 objectPosition, Vec3 objectRotation);
+
+    /// The delete button: tears down the raft structure within 3 units of the view (its refund runs next
+    /// frame) and forgets its entry. False when nothing was in reach.
+    bool DeleteBlockButton();
+    /// Called after a structure was torn down (building mode picks its element again).
+    std::function<void()> onDeleted;
 
     /// Writes `sv`; on failure the old file stays, "SaveFailed" is posted to the feed and false returned.
     bool SaveNow();

@@ -1,0 +1,29 @@
+// The delete button: tear down the raft structure the player looks at.
+
+#include "building/destroy_craft.h"
+#include "building/save_manager.h"
+#include "core/game_object.h"
+#include "core/scene.h"
+#include "platform/physics.h"
+#include "player/animation_manager.h"
+
+namespace tb {
+
+bool SaveManager::DeleteBlockButton() {
+    GameObject* player = scene().FindWithTag("Player");
+    if (auto* am = player ? player->GetComponent<AnimationManager>() : nullptr)
+        am->animationState = &AnimationManager::HammerBuild;
+    GameObject* cam = scene().FindWithTag("MainCamera");
+    if (!cam) return false;
+    RaycastHit hit;
+    if (!Physics::Raycast(scene(), cam->transform().position(), cam->transform().forward(), &hit, 3.0f, 1 << 9))
+        return false;
+    GameObject* target = hit.collider ? &hit.collider->gameObject() : nullptr;
+    if (!target || target == &gameObject()) return false;
+    if (auto* refund = target->GetComponent<DestroyCraft>()) refund->SetEnabled(true);
+    RemoveElement(target->name(), target->transform().position());
+    if (onDeleted) onDeleted();
+    return true;
+}
+
+}  // namespace tb

@@ -1,0 +1,23 @@
+#pragma once
+// A structure the player can tear down: enabled by the delete button, it gives back part of its materials once
+// and removes the structure.
+
+#include "core/component.h"
+#include "core/ref.h"
+
+namespace tb {
+
+class Inventory;
+
+class DestroyCraft : public Component {
+    TB_COMPONENT(DestroyCraft)
+public:
+    int leaves = 0, scrap = 0, log = 0, ropes = 0, wood = 0;
+    Ref<Inventory> inventoryManager;
+
+protected:
+    void Awake() override;
+    void Start() override;
+};
+
+}  // namespace tb
