@@ -314,7 +314,7 @@ ModelIconLook StructureLook(int element) {
     ModelIconLook look;
     const std::string_view model = StructureModelName(element);
     if (model == "structure_stairs" || model == "structure_stairs_metal" || model == "structure_roof_slope")
-        look.yaw += 180.0f;
+        look.yaw = 240.0f;  // from behind and to the -x side: the stringers' steps and the slope show
     return look;
 }
 

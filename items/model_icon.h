@@ -67,7 +67,7 @@ inline constexpr int kStructureElementCount = 71;
 std::string_view StructureModelName(int element);
 
 /// The view of building element `element`: from the front, except the pieces that rise towards +z (stairs, the
-/// sloped roof), which are seen from the side they are climbed from.
+/// sloped roof), which are seen from the low side and across, so that their slope shows.
 ModelIconLook StructureLook(int element);
 
 /// The icon image of building element `element` for this run: drawn on demand at the size it is shown and kept in

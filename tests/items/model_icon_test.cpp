@@ -285,9 +285,13 @@ TEST_F(StructureIconTest, every_structure_item_shows_its_model_and_other_items_k
         EXPECT_TRUE(px) << info.name;
         if (!px) continue;
         EXPECT_LE(px->width, 76);
-        int drawn = 0;  // rim included: a ladder is mostly gaps
-        for (size_t i = 3; i < px->rgba.size(); i += 4) drawn += px->rgba[i] > 0;
-        EXPECT_GT(drawn, px->width * px->height / 8) << info.name << " is too small to read";
+        // Framed to fill the picture one way at least, and more than a speck (a post is thin, a ladder is gaps).
+        int drawn = 0, x0 = px->width, x1 = -1, y0 = px->height, y1 = -1;
+        for (int y = 0; y < px->height; ++y)
+            for (int x = 0; x < px->width; ++x)
+                if (At(*px, x, y).a > 0) ++drawn, x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        EXPECT_GE(std::max(x1 - x0, y1 - y0) + 1, px->width * 9 / 10) << info.name;
+        EXPECT_GT(drawn, px->width * px->height / 30) << info.name << " is too small to read";
         sheet.push_back(*px);
         // The interface paints the model, not the drawing.
         IconDesc drawing = d;
