@@ -3,12 +3,14 @@
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <set>
 
 #include "building/database_manager.h"
 #include "core/game_module.h"
 #include "core/game_object.h"
 #include "core/position_text.h"
+#include "core/prefs_store.h"
 #include "core/scene.h"
 #include "core/text.h"
 #include "items/message_array.h"
@@ -80,6 +82,23 @@ void BuildStructureSave(Scene& scene, const StructureSaveConfig& config) {
         d.path = config.path;
     });
     controller->AddComponent<SaveManager>();
+}
+
+bool DumpStructures(const Scene& scene, std::ostream& out, std::string& error) {
+    const SaveManager* m = SaveManager::OfScene(scene);
+    if (!m) {
+        error = "no structure list in this scene";
+        return false;
+    }
+    out << "structures count " << m->sv.savedObjects.size() << "\n";
+    for (const Info& e : m->sv.savedObjects) {
+        out << "structure " << e.name << " pos";
+        for (float v : e.pos) out << ' ' << PrefsStore::FloatText(v);
+        out << " rot";
+        for (float v : e.rot) out << ' ' << PrefsStore::FloatText(v);
+        out << "\n";
+    }
+    return true;
 }
 
 SaveManager* SaveManager::OfScene(const Scene& scene) {

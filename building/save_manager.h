@@ -2,6 +2,7 @@
 // The record of placed structures: kept in memory, rebuilt when the game starts, written after every change.
 
 #include <functional>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,9 @@ std::optional<StructureSaveConfig> LoadStructureSaveConfig(ContentErrors& errors
 StructureSaveConfig StructureSaveConfigFromJson(std::string_view text);
 /// Adds a DatabaseManager and a SaveManager to the object tagged "GameController".
 void BuildStructureSave(Scene& scene, const StructureSaveConfig& config);
+/// The structure list for scripts: "structures count N", then "structure NAME pos x y z rot x y z" per entry
+/// in list order, numbers in shortest round-trip form. False (with `error`) when the scene keeps no list.
+bool DumpStructures(const Scene& scene, std::ostream& out, std::string& error);
 
 class SaveManager : public Component {
     TB_COMPONENT(SaveManager)

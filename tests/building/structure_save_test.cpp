@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <locale>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -431,6 +432,10 @@ TEST_F(StructureSaveTest, create_new_appends_and_saves_each_time) {
     Start();
     ExpectSameList(manager->sv, Save{{Info{"Floor", {1.5f, 0, -2}, {0, 90, 0}}, Info{"Wall", {2, 0.2f, -1}, {0, 180, 0}}}});
     EXPECT_EQ(Built(), (std::vector<std::string>{"Floor(Clone)", "Wall(Clone)"}));
+    std::ostringstream dump;
+    std::string error;
+    ASSERT_TRUE(DumpStructures(*scene, dump, error));
+    EXPECT_EQ(dump.str(), "structures count 2\nstructure Floor pos 1.5 0 -2 rot 0 90 0\nstructure Wall pos 2 0.2 -1 rot 0 180 0\n");
 }
 
 TEST_F(StructureSaveTest, remove_element_forgets_every_match_with_one_write_each) {
