@@ -1,10 +1,91 @@
-// The creatures: for now only the shark's class-wide warning (a ClassWide field, reset by itself); the shark,
-// the animals and their data come here.
+// The creatures: the shark (a fresh one at every scene load), and the bell and defence structures that answer
+// it.
+
+#include <ostream>
 
 #include "core/game_module.h"
+#include "core/position_text.h"
+#include "core/random.h"
+#include "core/scene.h"
+#include "core/text.h"
 #include "creatures/shark_ai.h"
+#include "creatures/shark_assembly.h"
+#include "creatures/shark_head_trigger.h"
+
+namespace tb {
+namespace {
+
+// The live shark (not one that is dying and about to be replaced, when a replacement exists).
+SharkAI* CurrentShark(Scene& scene) {
+    SharkAI* found = nullptr;
+    for (SharkAI* s : scene.FindObjectsOfType<SharkAI>())
+        if (!found || (found->respawning() && !s->respawning())) found = s;
+    return found;
+}
+
+const char* YesNo(bool b) { return b ? "yes" : "no"; }
+
+bool NeedShark(Scene& scene, SharkAI*& shark, std::string& error) {
+    shark = CurrentShark(scene);
+    if (!shark) error = "no shark in this scene";
+    return shark != nullptr;
+}
+
+}  // namespace
+}  // namespace tb
 
 TB_GAME_MODULE(creatures) {
     GameModule m{"creatures"};
+    // The raft, the player and the debris templates (the shark meat) come first.
+    m.after = {"ocean", "player"};
+    m.load = [](ContentContext& c) { c.content.Put(LoadSharkContent(c.errors)); };
+    m.build = [](Scene& s, const Content& c) {
+        const auto* content = c.Get<SharkContent>();
+        if (!content) return;
+        BuildSharkTemplate(s, *content);
+    };
+    // The shark finds the player's vitals and the blood splat when it is created: it comes once they exist.
+    m.link = [](Scene& s, const Content& c) {
+        const auto* content = c.Get<SharkContent>();
+        if (!content) return;
+        LinkSharkStructures(s, *content);
+        // Out of sight and deep, where a dead shark's replacement comes from; it swims in.
+        SpawnShark(s, {static_cast<float>(Random::Range(20, 40)), -2.5f, static_cast<float>(Random::Range(20, 40))});
+    };
+    m.commands = [](ScriptCommands& cmds) {
+        cmds.Add("dump shark", "dump shark", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
+                                                std::string& error) {
+            SharkAI* shark = nullptr;
+            if (!NeedShark(scene, shark, error)) return false;
+            const auto* head = shark->gameObject().GetComponentInChildren<SharkHeadTrigger>(true);
+            out << "shark state " << SharkAI::StateName(shark->sharkState) << " at "
+                << PositionText(shark->transform().position()) << " health " << static_cast<int>(SharkAI::health)
+                << " spearCount " << static_cast<int>(SharkAI::spearCount) << " obstacle "
+                << YesNo(SharkAI::isObstacle) << " attack " << YesNo(SharkAI::isAttack) << " attackPlayer "
+                << YesNo(SharkAI::isAttackPlayer) << " canAttack " << YesNo(SharkHeadTrigger::canAttack)
+                << " cooldown " << FormatFixed(head ? head->attckTimer : 0.0f, 1) << " waypoint "
+                << PositionText(shark->newWaypointlocation) << "\n";
+            return true;
+        });
+        cmds.Add("place shark", "place shark X Y Z (for pictures and checks, not play-throughs)",
+                 [](Scene& scene, const std::vector<std::string>& args, std::ostream&, std::string& error) {
+                     SharkAI* shark = nullptr;
+                     if (!NeedShark(scene, shark, error)) return false;
+                     Vec3 p;
+                     if (args.size() != 3 || !ParseFloat(args[0], p.x) || !ParseFloat(args[1], p.y) ||
+                         !ParseFloat(args[2], p.z)) {
+                         error = "expected three numbers";
+                         return false;
+                     }
+                     shark->transform().SetPosition(p);
+                     shark->newWaypointlocation = {p.x, -0.25f, p.z};
+                     return true;
+                 });
+        cmds.Add("shark ready", "shark ready (test-only: ends the raft-attack cooldown now; not for play-throughs)",
+                 [](Scene&, const std::vector<std::string>&, std::ostream&, std::string&) {
+                     SharkHeadTrigger::canAttack = true;
+                     return true;
+                 });
+    };
     return m;
 }
