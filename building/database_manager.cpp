@@ -1,19 +1,12 @@
 #include "building/database_manager.h"
 
-#include <atomic>
 #include <system_error>
 
+#include "core/application.h"
 #include "core/text.h"
 #include "platform/files.h"
 
 namespace tb {
-namespace {
-
-// Not class-wide: a save lost before a scene reload is still lost when the run ends.
-std::atomic<bool> g_saveFailed{false};
-
-}  // namespace
-
 void DatabaseManager::Awake() {
     if (instance.get()) return;
     instance = this;
@@ -26,8 +19,8 @@ std::string DatabaseManager::DerivePassword(std::string_view connectUrl, std::st
     return structure_codec::Base64Encode(structure_codec::EncryptBytes(connectUrl, key, passPhrase));
 }
 
-bool DatabaseManager::AnySaveFailed() { return g_saveFailed; }
-void DatabaseManager::ReportSaveFailed() { g_saveFailed = true; }
+bool DatabaseManager::AnySaveFailed() { return Application::saveFailed; }
+void DatabaseManager::ReportSaveFailed() { Application::saveFailed = true; }
 
 const std::string& DatabaseManager::KeyFor(std::string_view pw) {
     // Every save derives the same key; a thousand PBKDF2 rounds each time would be wasted.

@@ -14,6 +14,9 @@ struct Application {
     static void Quit() { quitRequested = true; }
     /// The device's unique identifier.
     static inline std::string deviceId;
+    /// A save of game data other than the settings store failed this run (the structure file); a headless run
+    /// then ends with status 3, as for a lost settings store.
+    static inline bool saveFailed = false;
     /// Frames per second the loop aims at (display setting).
     static inline int targetFrameRate = 30;
 };

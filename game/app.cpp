@@ -166,6 +166,7 @@ bool ParseOptions(int argc, char** argv, GameOptions& o, bool& help, std::string
 int RunGame(const GameOptions& opt) {
     Application::isHeadless = opt.headless;
     Application::quitRequested = false;
+    Application::saveFailed = false;
     if (!opt.assetsDir.empty()) files::SetAssetsDir(opt.assetsDir);
     if (!opt.dataDir.empty()) files::SetDataDir(opt.dataDir);
     if (files::DataDir().empty()) {
@@ -311,7 +312,7 @@ int RunGame(const GameOptions& opt) {
         bool saved = PrefsStore::Save();
         if (!saved) std::fprintf(stderr, "tideborne: the game was not saved: %s\n", PrefsStore::SaveError().c_str());
         // A bot or CI must not take a run that lost its progress for a good one.
-        if (opt.headless && status == 0 && (!saved || plain.readFailed())) status = 3;
+        if (opt.headless && status == 0 && (!saved || plain.readFailed() || Application::saveFailed)) status = 3;
     }
     PrefsStore::Close();
     return status;
