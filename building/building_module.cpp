@@ -1,18 +1,30 @@
-// Building: the recipes and the crafting window, and the crafting component on the GameController.
+// Building: the recipes and the crafting window, and the crafting component on the GameController; the
+// building elements, their templates, the structure save file and the placement on the player.
 
+#include <charconv>
+#include <cmath>
 #include <optional>
+#include <ostream>
 #include <vector>
 
+#include "building/build_puff.h"
+#include "building/building.h"
+#include "building/building_elements.h"
 #include "building/crafting.h"
 #include "building/crafting_window.h"
+#include "building/preview_object.h"
+#include "building/save_manager.h"
 #include "core/game_module.h"
+#include "core/position_text.h"
 #include "core/scene.h"
+#include "core/text.h"
 #include "items/icon_image.h"
 #include "items/inventory.h"
 #include "items/item_catalogue.h"
 #include "items/slot.h"
 #include "platform/files.h"
 #include "platform/ui.h"
+#include "player/first_person_controller.h"
 #include "quests/game_layouts.h"
 
 namespace tb {
@@ -25,6 +37,172 @@ struct Recipes {
 struct CraftingLayout {
     ui::LayoutDocument window;
 };
+
+struct BuildingLayout {
+    ui::LayoutDocument doc;
+};
+
+ui::LayoutActions BuildingActions(Building* building, Inventory* inventory) {
+    ui::LayoutActions a;
+    a.Add("Build", [building] { building->Build(); });
+    a.Add("ChangeRotation", [building] { building->ChangeRotation(); });
+    a.Add("HammerClick", [inventory] { inventory->HammerClick(); });
+    return a;
+}
+
+// The rotate button's circling arrow and the build button's arrow onto a plank, on the 64-unit canvas.
+std::shared_ptr<const IconPicture> RotatePicture() {
+    auto p = std::make_shared<IconPicture>();
+    IconShape arc;
+    arc.kind = IconShape::Kind::Line;
+    arc.width = 6;
+    for (int a = 40; a <= 300; a += 20) {
+        float r = math::kDeg2Rad * static_cast<float>(a);
+        arc.points.push_back({32 + 17 * std::sin(r), 32 - 17 * std::cos(r)});
+    }
+    p->shapes.push_back(arc);
+    IconShape head;
+    head.points = {{10, 14}, {25, 24}, {9, 30}};
+    p->shapes.push_back(head);
+    return p;
+}
+
+std::shared_ptr<const IconPicture> PlacePicture() {
+    auto p = std::make_shared<IconPicture>();
+    IconShape plank;
+    plank.kind = IconShape::Kind::Rect;
+    plank.points = {{32, 48}};
+    plank.radii = {20, 5};
+    plank.corner = 2;
+    plank.colour = Color{0.86f, 0.68f, 0.45f, 1};
+    p->shapes.push_back(plank);
+    IconShape shaft;
+    shaft.kind = IconShape::Kind::Line;
+    shaft.width = 7;
+    shaft.points = {{32, 10}, {32, 28}};
+    p->shapes.push_back(shaft);
+    IconShape head;
+    head.points = {{20, 26}, {44, 26}, {32, 39}};
+    p->shapes.push_back(head);
+    return p;
+}
+
+void ButtonPicture(UiSystem* ui, GameObject* button, IconDesc d) {
+    if (!ui || !button) return;
+    if (GameObject* icon = button->FindChild("Icon")) icon->GetComponent<Image>()->sprite = ui->Icon(d);
+}
+
+// The placement on the player, its buttons, and the hotbar's way into building mode.
+void BuildPlacement(Scene& scene, const BuildingElements& elements, const BuildingLayout* layout) {
+    GameObject* player = scene.FindWithTag("Player");
+    if (!player) return;
+    RegisterPreviewMaterials();
+    std::vector<buildingObjects> list = BuildElementTemplates(scene, elements);
+    GameObject* puff = BuildPuff::CreateTemplate(scene);
+    auto* building = player->AddConfigured<Building>([&](Building& b) {
+        b.buildingElements = std::move(list);
+        b.buildEffect = puff;
+    });
+    Inventory* inventory = Inventory::OfScene(scene);
+    if (!layout || !inventory || !scene.Find("Canvas/ButtonsPanel")) return;
+    ui::BuiltLayout built = BuildGameLayout(scene, layout->doc, {});
+    building->buildButton = built.Find("Canvas/ButtonsPanel/BuildButton");
+    building->rotateButton = built.Find("Canvas/ButtonsPanel/RotateButton");
+    inventory->hammerButton = built.Find("Canvas/ButtonsPanel/HammerButton");
+    UiSystem* ui = scene.GetSystem<UiSystem>();
+    IconDesc d;
+    d.shape = IconDesc::Shape::Circle;
+    d.bg = Color{0.2f, 0.5f, 0.3f, 1};
+    d.pixels = 96;
+    d.picture = PlacePicture();
+    ButtonPicture(ui, building->buildButton.get(), d);
+    d.bg = Color{0.25f, 0.3f, 0.36f, 1};
+    d.picture = RotatePicture();
+    ButtonPicture(ui, building->rotateButton.get(), d);
+    if (const ItemInfo* hammer = ItemCatalogue::Shared().ByName("Hammer"))
+        ButtonPicture(ui, inventory->hammerButton.get(), ItemIconDesc(*hammer, 96));
+    BindGameLayout(built, BuildingActions(building, inventory));
+}
+
+// Numbers as the save file holds them: the shortest text that reads back as the same float.
+std::string Shortest(float v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+Building* PlayerBuilding(Scene& scene, std::string& error) {
+    GameObject* player = scene.FindWithTag("Player");
+    Building* b = player ? player->GetComponent<Building>() : nullptr;
+    if (!b) error = "no building on the player in this scene";
+    return b;
+}
+
+void AddBuildingCommands(ScriptCommands& cmds) {
+    cmds.Add("dump structures", "dump structures", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
+                                                      std::string& error) {
+        SaveManager* sm = SaveManager::OfScene(scene);
+        if (!sm) {
+            error = "no structure record in this scene";
+            return false;
+        }
+        out << "structures count " << sm->sv.savedObjects.size() << "\n";
+        for (const Info& i : sm->sv.savedObjects) {
+            out << "structure " << i.name;
+            for (float v : i.pos) out << " " << Shortest(v);
+            for (float v : i.rot) out << " " << Shortest(v);
+            out << "\n";
+        }
+        return true;
+    });
+    cmds.Add("dump building", "dump building", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
+                                                  std::string& error) {
+        Building* b = PlayerBuilding(scene, error);
+        if (!b) return false;
+        PreviewObject* p = b->previewObject();
+        int n = p ? static_cast<int>(p->col.size()) : 0;
+        int c = p && p->childCollider ? static_cast<int>(p->childCollider->col.size()) : 0;
+        out << "building mode " << (Building::isBuilding ? "on" : "off") << " element " << b->currentIndex << " "
+            << b->currentObject.name << " preview "
+            << (b->currentPreview ? PositionText(b->currentPreview->transform().position()) : std::string("none"))
+            << " rotation " << FormatFixed(b->currentRotation.y, 0) << " buildable "
+            << (p && p->isBuildable ? "yes" : "no") << " main " << n << " support " << c << "\n";
+        return true;
+    });
+    cmds.Add("look at", "look at X Y Z", [](Scene& scene, const std::vector<std::string>& args, std::ostream&,
+                                            std::string& error) {
+        Vec3 target;
+        if (args.size() != 3 || !ParseFloat(args[0], target.x) || !ParseFloat(args[1], target.y) ||
+            !ParseFloat(args[2], target.z)) {
+            error = "look at X Y Z";
+            return false;
+        }
+        GameObject* player = scene.FindWithTag("Player");
+        GameObject* cam = scene.FindWithTag("MainCamera");
+        if (!player || !cam) {
+            error = "no player with a camera in this scene";
+            return false;
+        }
+        Vec3 d = target - cam->transform().position();
+        float flat = std::sqrt(d.x * d.x + d.z * d.z);
+        if (flat < 1e-4f && std::abs(d.y) < 1e-4f) {
+            error = "the point is where the camera is";
+            return false;
+        }
+        float yaw = math::kRad2Deg * std::atan2(d.x, d.z);
+        float pitch = -math::kRad2Deg * std::atan2(d.y, flat);  // positive pitches the view down
+        // Through the mouse look's own targets, so that the next look input goes on from here.
+        Quat body = math::Euler(0.0f, yaw, 0.0f), head = math::Euler(pitch, 0.0f, 0.0f);
+        if (auto* fpc = player->GetComponent<FirstPersonController>()) {
+            head = fpc->m_MouseLook.ClampRotationAroundXAxis(head);
+            fpc->m_MouseLook.m_CharacterTargetRot = body;
+            fpc->m_MouseLook.m_CameraTargetRot = head;
+        }
+        player->transform().SetLocalRotation(body);
+        cam->transform().SetLocalRotation(head);
+        return true;
+    });
+}
 
 void BuildCrafting(Scene& scene, const ItemCatalogue& catalogue, const Recipes& recipes, const ui::LayoutDocument& layout) {
     Inventory* inventory = Inventory::OfScene(scene);
@@ -65,6 +243,18 @@ TB_GAME_MODULE(building) {
         if (auto window = LoadGameLayout("ui/crafting.json", CraftingWindowComponents(),
                                          CraftingWindowActions(nullptr, nullptr, nullptr), c.errors))
             c.content.Put(CraftingLayout{std::move(*window)});
+        if (auto elements = LoadBuildingElements(c.errors)) {
+            // Every structure item of the catalogue selects an element by its place in the list.
+            const ItemCatalogue& catalogue = ItemCatalogue::Shared();
+            for (int id = 0; id < catalogue.size(); ++id)
+                if (int e = catalogue.ElementOf(id); e >= static_cast<int>(elements->list.size()))
+                    c.errors.Add("building/elements.json", "", "item " + catalogue.ById(id)->name + " selects element " +
+                                                                   std::to_string(e) + ", which is not in the list");
+            c.content.Put(std::move(*elements));
+        }
+        if (auto config = LoadStructureSaveConfig(c.errors)) c.content.Put(std::move(*config));
+        if (auto layout = LoadGameLayout("ui/building.json", {}, BuildingActions(nullptr, nullptr), c.errors))
+            c.content.Put(BuildingLayout{std::move(*layout)});
     };
     m.build = [](Scene& s, const Content& c) {
         const auto* catalogue = c.Get<ItemCatalogue>();
@@ -72,5 +262,12 @@ TB_GAME_MODULE(building) {
         const auto* layout = c.Get<CraftingLayout>();
         if (catalogue && recipes && layout) BuildCrafting(s, *catalogue, *recipes, layout->window);
     };
+    // The placement buttons sit among the tool buttons, which later modules lay out. The structure record goes
+    // on the GameController once it is active (it is found by its tag), after the templates it rebuilds from.
+    m.link = [](Scene& s, const Content& c) {
+        if (const auto* elements = c.Get<BuildingElements>()) BuildPlacement(s, *elements, c.Get<BuildingLayout>());
+        if (const auto* config = c.Get<StructureSaveConfig>()) BuildStructureSave(s, *config);
+    };
+    m.commands = AddBuildingCommands;
     return m;
 }

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "building/building.h"
 #include "core/class_wide.h"
 #include "core/component.h"
 #include "core/ref.h"
@@ -58,8 +59,10 @@ public:
     Ref<Hook> hookController;
     /// The camera whose forward the bottle and the rod look along.
     Ref<GameObject> cam;
-    /// Building mode (the structure pieces' action); the placement itself comes with building.
-    static inline ClassWide<bool> isBuilding{false};
+    /// Building mode: the one class-wide flag of Building, which places the structures.
+    static inline ClassWide<bool>& isBuilding = Building::isBuilding;
+    /// The placement on the player; found when a structure piece is first chosen.
+    Ref<Building> buildManager;
 
     /// Uses the item in hotbar position `slotID`.
     void ItemPanelSelect(int slotID);

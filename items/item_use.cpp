@@ -255,7 +255,10 @@ void Inventory::ItemPanelSelect(int slotID) {
         default:
             if (BuildingIndexOf(id) >= 0) {
                 Show(hammerObject, true);
-                isBuilding = true;  // the element to place, BuildingIndexOf(id), is picked up by building
+                isBuilding = true;
+                if (!buildManager)
+                    if (GameObject* p = scene().FindWithTag("Player")) buildManager = p->GetComponent<Building>();
+                if (Building* b = buildManager.get()) b->ChangeCurrentBuilding(BuildingIndexOf(id));
             }
             break;
     }
