@@ -4,6 +4,7 @@
 #include "core/prefs_store.h"
 #include "core/scene.h"
 #include "feedback/audios_manager.h"
+#include "fishing/fishing_rod.h"
 #include "items/inventory.h"
 #include "ocean/hook.h"
 #include "items/item_abserb.h"
@@ -131,8 +132,9 @@ void Inventory::LookAtWaterWith(float distance, bool rod) {
     if (!hit.collider || !hit.collider->gameObject().CompareTag("Water")) return;
     if (rod) {
         Show(fishRodObject, true);
+        FishingRod::fishing = true;
         Hands(scene(), &AnimationManager::Fishing);
-        return;  // the cast itself comes with fishing
+        return;
     }
     if (PrefsStore::GetInt("WaterBob") > 0) {
         Hands(scene(), &AnimationManager::GetWater);
