@@ -28,12 +28,6 @@ struct Fnv {
     }
 };
 
-std::string Hex(uint64_t v) {
-    char b[17];
-    std::snprintf(b, sizeof b, "%016llx", static_cast<unsigned long long>(v));
-    return b;
-}
-
 // The warm light of the game: sunny tops, cooler shade.
 const Vec3 kAmbient{0.50f, 0.49f, 0.55f};
 const Vec3 kSun{0.58f, 0.53f, 0.44f};
@@ -328,9 +322,11 @@ std::shared_ptr<const IconImageSource> StructureIconSource(int element) {
     if (auto it = sources.find(memo); it != sources.end()) return it->second;
 
     std::shared_ptr<const IconImageSource> made;
-    if (auto hash = ModelSourceHash(model, 0)) {
+    // Only a look at the file here: every item's icon is described at start, most are never shown, and the model's
+    // bytes are read when its picture is first wanted. A run reads each model once, so its name is key enough.
+    if (files::Exists(files::AssetPath("models/" + std::string(model) + ".json"))) {
         auto src = std::make_shared<IconImageSource>();
-        src->key = std::string(model) + "#" + Hex(*hash);
+        src->key = std::string(model) + "|" + files::AssetsDir();
         auto cache = std::make_shared<ModelIconCache>(folder);
         auto failed = std::make_shared<bool>(false);
         src->draw = [cache, failed, name = std::string(model), look = StructureLook(element)](int pixels) -> std::shared_ptr<const IconPixels> {

@@ -349,6 +349,7 @@ TEST_F(ItemDrawingsTest, every_shipped_icon_fills_its_middle_with_the_colours_of
     for (const ItemInfo& info : catalogue.items()) {
         IconDesc d = ItemIconDesc(info, 64);
         ASSERT_TRUE(d.picture) << info.name;
+        d.image = nullptr;  // structure pieces show their models; the drawing is their fallback, checked here too
         std::vector<Color> colours;
         for (const IconShape& s : d.picture->shapes) {
             colours.push_back(s.colour);
