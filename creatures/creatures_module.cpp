@@ -82,8 +82,9 @@ TB_GAME_MODULE(creatures) {
                      return true;
                  });
         cmds.Add("shark ready", "shark ready (test-only: ends the raft-attack cooldown now; not for play-throughs)",
-                 [](Scene&, const std::vector<std::string>&, std::ostream&, std::string&) {
+                 [](Scene& scene, const std::vector<std::string>&, std::ostream&, std::string&) {
                      SharkHeadTrigger::canAttack = true;
+                     for (SharkHeadTrigger* h : scene.FindObjectsOfType<SharkHeadTrigger>()) h->attckTimer = 0.0f;
                      return true;
                  });
     };
