@@ -175,8 +175,10 @@ void Building::StartPreview() {
     GameObject* c = cam.get();
     if (!c) return;
     RaycastHit h;
-    if (!Physics::Raycast(scene(), c->transform().position(), c->transform().forward(), &h, kPlacementReach, layer))
+    if (!Physics::Raycast(scene(), c->transform().position(), c->transform().forward(), &h, kPlacementReach, layer)) {
+        hit = {};
         return;
+    }
     if (h.collider && &h.collider->gameObject() == &gameObject()) return;
     hit = h;
     ShowPreview(h);

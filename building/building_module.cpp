@@ -24,6 +24,8 @@
 #include "items/slot.h"
 #include "platform/files.h"
 #include "platform/ui.h"
+#include "platform/ui_pointer.h"
+#include "platform/ui_scroll.h"
 #include "player/first_person_controller.h"
 #include "quests/game_layouts.h"
 
@@ -166,8 +168,65 @@ void AddBuildingCommands(ScriptCommands& cmds) {
             << b->currentObject.name << " preview "
             << (b->currentPreview ? PositionText(b->currentPreview->transform().position()) : std::string("none"))
             << " rotation " << FormatFixed(b->currentRotation.y, 0) << " buildable "
-            << (p && p->isBuildable ? "yes" : "no") << " main " << n << " support " << c << "\n";
+            << (p && p->isBuildable ? "yes" : "no") << " main " << n << " support " << c << " aim "
+            << (b->hit.collider ? b->hit.collider->gameObject().name() + " at " + PositionText(b->hit.point)
+                                : std::string("none"))
+            << "\n";
         return true;
+    });
+    cmds.Add("dump placed", "dump placed", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
+                                              std::string& error) {
+        // The placed structures standing in the scene, in scene order: copies of the element templates.
+        Building* b = PlayerBuilding(scene, error);
+        if (!b) return false;
+        std::vector<std::string> lines;
+        for (GameObject* o : scene.objects()) {
+            if (!o || o->destroyed() || o->parent() || !o->activeInHierarchy()) continue;
+            for (const buildingObjects& e : b->buildingElements)
+                if (o->name() == e.name + "(Clone)") {
+                    Vec3 p = o->transform().position();
+                    lines.push_back("placed " + e.name + " " + Shortest(p.x) + " " + Shortest(p.y) + " " +
+                                    Shortest(p.z) + " " + FormatFixed(o->transform().eulerAngles().y, 0));
+                }
+        }
+        out << "placed count " << lines.size() << "\n";
+        for (const auto& l : lines) out << l << "\n";
+        return true;
+    });
+    cmds.Add("craft", "craft RECIPE", [](Scene& scene, const std::vector<std::string>& args, std::ostream&,
+                                         std::string& error) {
+        // Taps the create button of the recipe's entry in the crafting window, as a player does.
+        Inventory* inv = Inventory::OfScene(scene);
+        Crafting* crafting = inv ? inv->GetComponent<Crafting>() : nullptr;
+        auto* pointer = dynamic_cast<UiPointerInjector*>(scene.GetSystem<UiSystem>());
+        if (args.size() != 1 || !crafting || !pointer) {
+            error = args.size() != 1 ? "craft RECIPE" : "no crafting window in this scene";
+            return false;
+        }
+        for (int i = 0; i < static_cast<int>(crafting->crafts.size()); ++i) {
+            if (crafting->crafts[static_cast<size_t>(i)].name != args[0]) continue;
+            auto it = crafting->textUpdate.find(i);
+            GameObject* entry = it != crafting->textUpdate.end() && it->second ? it->second->gameObject().parent() : nullptr;
+            if (!entry || entry->childCount() < 4) break;
+            if (!entry->activeInHierarchy()) {
+                error = "the entry of " + args[0] + " is not shown";
+                return false;
+            }
+            // An entry scrolled out of the list is scrolled to, as a player drags the list before tapping.
+            GameObject* create = entry->GetChild(3);
+            auto* scroll = entry->GetComponentInParent<ScrollRect>();
+            if (pointer->Tap(*create, error) || !scroll) return error.empty();
+            const float start = scroll->offset();
+            for (float off = 0; off <= scroll->maxOffset() + 1; off += 40) {
+                scroll->SetOffset(off);
+                error.clear();
+                if (pointer->Tap(*create, error)) return true;
+            }
+            scroll->SetOffset(start);
+            return false;
+        }
+        if (error.empty()) error = "no crafting entry \"" + args[0] + "\"";
+        return false;
     });
     cmds.Add("look at", "look at X Y Z", [](Scene& scene, const std::vector<std::string>& args, std::ostream&,
                                             std::string& error) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 #include "platform/bullet/bullet_world.h"
 
 namespace tb::physics_detail {
@@ -210,6 +212,9 @@ bool BulletWorld::RaycastInternal(const Vec3& origin, const Vec3& direction, flo
     Prepare();
     Vec3 to = origin + dir * len;
     RayCb cb(this, f, all);
+    // The default cast against convex shapes stops within a tolerance that grows with the shape: on the sea's
+    // kilometres-wide box a hit came out half a metre above the surface. The GJK cast is exact.
+    cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     world_->rayTest(ToBt(origin), ToBt(to), cb);
     for (auto& h : cb.hits) {
         RaycastHit r;

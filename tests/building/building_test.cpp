@@ -23,8 +23,8 @@
 namespace tb {
 namespace {
 
-void ExpectNear(Vec3 got, Vec3 want, const std::string& what) {
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 1e-5f) << what << " axis " << i;
+void ExpectNear(Vec3 got, Vec3 want, const std::string& what, float tolerance = 1e-5f) {
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], tolerance) << what << " axis " << i;
 }
 
 TEST(BuildingGrid, each_sort_snaps_to_its_offset_and_step) {
@@ -94,7 +94,7 @@ protected:
         scene->AddSystem(CreatePhysicsWorld());
         GameObject* sea = scene->CreateObject("Sea");
         sea->SetLayer(kWaterLayer);
-        sea->AddComponent<BoxCollider>(Vec3{400, 6, 400}, Vec3{0, -3, 0})->SetTrigger(true);
+        sea->AddComponent<BoxCollider>(Vec3{4000, 6, 4000}, Vec3{0, -3, 0})->SetTrigger(true);  // as the game's
         RegisterPreviewMaterials();
         list = BuildElementTemplates(*scene, elements);
         for (int i = 0; i < static_cast<int>(list.size()); ++i) index[list[static_cast<size_t>(i)].name] = i;
@@ -239,6 +239,17 @@ TEST_F(BuildingScene, the_preview_follows_the_view_and_is_tinted_by_its_verdict)
     Building::isBuilding = false;
     Frames(1);
     EXPECT_FALSE(building->currentPreview);
+}
+
+// The sea is one huge box: a ray's hit on it must still be where the ray meets its surface, or a foundation
+// aimed at the water lands a level up.
+TEST_F(BuildingScene, the_placement_ray_meets_the_sea_where_the_view_does) {
+    const Vec3 eye{-6, 1.88f, 5};
+    for (Vec3 aim : {Vec3{-8.1f, 0, 4.1f}, Vec3{-3.9f, 0, 6.1f}, Vec3{2, 0, -4}, Vec3{-14, 0, 5.5f}}) {
+        RaycastHit h;
+        ASSERT_TRUE(Physics::Raycast(*scene, eye, aim - eye, &h, kPlacementReach, kPlacementLayers));
+        ExpectNear(h.point, aim, "aim", 0.01f);  // a centimetre is plenty for the snapping
+    }
 }
 
 TEST_F(BuildingScene, a_roof_aimed_at_a_side_face_moves_to_the_neighbouring_tile) {
