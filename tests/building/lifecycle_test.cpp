@@ -119,7 +119,8 @@ TEST_F(LifecycleTest, a_caught_station_loses_its_entry_and_its_stored_progress) 
         const Vec3 recorded{4, 1.5f, -2};
         GameObject* o = Structure(c.element, recorded, {0.5f, 0.5f, 0.5f});
         o->SetTag(c.tag);
-        o->SetName(FoundationHP::ReleasedName(c.element, recorded));
+        const std::string released = FoundationHP::ReleasedName(c.element, recorded);
+        o->SetName(released);
         o->transform().SetPosition({10, -3, 10});  // it has fallen since
         o->AddComponent<Rigidbody>();
         for (const char* k : c.keys)
@@ -132,7 +133,7 @@ TEST_F(LifecycleTest, a_caught_station_loses_its_entry_and_its_stored_progress) 
                 EXPECT_FALSE(PrefsStore::HasKey(std::string(k) + "(4.0, 1.5, -2.0)"));
             }
         EXPECT_TRUE(PrefsStore::HasKey("Other(4.0, 1.5, -2.0)"));
-        EXPECT_FALSE(scene.Find(o->name()));
+        EXPECT_FALSE(scene.Find(released));  // `o` itself is gone
     }
 }
 
