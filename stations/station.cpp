@@ -8,6 +8,7 @@
 #include "items/inventory.h"
 #include "items/message_array.h"
 #include "items/slot.h"
+#include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/ui.h"
 #include "quests/dialogue_manager.h"
@@ -102,6 +103,7 @@ void Station::RemapReferences(const CloneMap& m) {
     m.Remap(newitem);
     m.Remap(button);
     m.Remap(panel);
+    m.Remap(workSound);
     for (auto& v : visuals) m.Remap(v);
 }
 
@@ -177,10 +179,20 @@ void Station::EndWorkVisuals() {
         if (v.role == StationVisual::Role::Spin)
             if (auto* sp = o->GetComponent<Spinner>()) sp->on = false;
     }
+    Sound(false);
     if (!acted) return;
     ShowRecipeVisual(Recipe(), StationVisual::Role::Done, true);
     SetSlotEnabled(true);
     if (Slot* s = slot.get()) s->SetBackgroundState(true);
+}
+
+void Station::Sound(bool on) {
+    AudioSource* a = workSound.get();
+    if (!a || a->isPlaying() == on) return;
+    if (on)
+        a->Play();
+    else
+        a->Stop();
 }
 
 void Station::SetGauge(float v) {
@@ -301,6 +313,7 @@ void Station::Work(int recipe) {
         }
     }
     PlaceRise();
+    Sound(true);
     if (!def->countWhileWorking)
         if (GameObject* first = slot->item())
             if (GameObject* count = first->GetChild(0)) SetShown(count, false);

@@ -15,6 +15,7 @@
 
 namespace tb {
 
+class AudioSource;
 class Inventory;
 class Slot;
 
@@ -39,6 +40,8 @@ public:
     /// The zone button (first child of the station's second child) and the panel it opens.
     Ref<GameObject> button, panel;
     Ref<Inventory> inventoryManager;
+    /// The working sound, looped while the station works; may be missing.
+    Ref<AudioSource> workSound;
 
     /// Placeholder templates, one per recipe (the input's picture, carrying the input tag).
     std::vector<Ref<GameObject>> placeholders;
@@ -88,7 +91,7 @@ private:
     void HideAllRecipeVisuals();
     void SetGauge(float v);
     void SetSlotEnabled(bool on);
-    void Spin(float dt);
+    void Sound(bool on);
     void PlaceRise();
     GameObject* CreateIn(const GameObject& tpl);
     int RecipeIndexById(int id) const { return id - 1; }

@@ -9,6 +9,7 @@
 #include "items/icon_image.h"
 #include "items/item_catalogue.h"
 #include "items/slot.h"
+#include "platform/audio.h"
 #include "platform/files.h"
 #include "platform/render.h"
 #include "quests/game_layouts.h"
@@ -179,7 +180,20 @@ Station* OutfitStation(Scene& scene, GameObject& root, std::shared_ptr<const Sta
         visuals.emplace_back(o);
         rest.push_back(o->transform().localPosition());
     }
+    AudioSource* sound = nullptr;
+    if (!def->sound.empty()) {
+        AudioSystem* audio = scene.GetSystem<AudioSystem>();
+        if (AudioClip clip = audio ? audio->Clip(def->sound) : AudioClip{}) {
+            sound = root.AddComponent<AudioSource>(clip, true);
+            sound->minDistance = 1.5f;
+            sound->maxDistance = 25.0f;
+            sound->SetVolume(0.6f);
+        } else if (audio) {
+            std::cerr << "stations: no sound \"" << def->sound << "\": the " << def->kind << " works silently\n";
+        }
+    }
     return root.AddConfigured<Station>([&](Station& s) {
+        s.workSound = sound;
         s.def = std::move(def);
         s.visuals = std::move(visuals);
         s.visualRest = std::move(rest);

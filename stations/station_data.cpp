@@ -143,7 +143,7 @@ StationTable StationTableFromJson(std::string_view text, const ItemCatalogue& it
         const json& s = doc["stations"][i];
         r.entry = "station " + std::to_string(i);
         r.Only(s, {"kind", "tag", "template", "model", "slot", "key", "recipeKey", "title", "countWhileWorking",
-                   "recipes", "visuals", "cleanKeys", "cleanRecipeInput", "handOver", "quest", "questLogs"});
+                   "recipes", "visuals", "cleanKeys", "cleanRecipeInput", "sound", "handOver", "quest", "questLogs"});
         StationDef d;
         d.kind = r.Str(s, "kind");
         r.entry = d.kind;
@@ -158,6 +158,7 @@ StationTable StationTableFromJson(std::string_view text, const ItemCatalogue& it
         d.countWhileWorking = r.Flag(s, "countWhileWorking", true);
         d.cleanKeys = r.Strings(s, "cleanKeys");
         d.cleanRecipeInput = r.Flag(s, "cleanRecipeInput", false);
+        d.sound = r.Str(s, "sound", false);
         d.handOver = r.Str(s, "handOver", false);
         d.quest = static_cast<int>(r.Num(s, "quest", -1));
         d.questLogs = static_cast<int>(r.Num(s, "questLogs", 0));

@@ -56,6 +56,7 @@ struct StationDef {
     std::vector<StationVisual> visuals;
     std::vector<std::string> cleanKeys;  // counters a fallen station deletes when they are 0 or less
     bool cleanRecipeInput = false;       // ... or the input counter of the recipe in its slot
+    std::string sound;                   // clip looped at the station while it works ("" none)
     std::string handOver;                // text key announced as "+N " text at hand-over ("" none)
     int quest = -1;                      // quest counted by hand-overs
     int questLogs = 0;                   // hand-overs that complete it

@@ -16,6 +16,7 @@
 #include "items/slot.h"
 #include "platform/ui.h"
 #include "quests/game_layouts.h"
+#include "stations/spinner.h"
 #include "stations/station.h"
 #include "stations/station_assembly.h"
 
@@ -82,7 +83,15 @@ TB_GAME_MODULE(stations) {
                 out << "station " << s->def->kind << " " << PositionText(s->transform().position()) << " "
                     << s->StateName() << " progress " << FormatFixed(s->progressValue, 2) << " recipe "
                     << (r ? r->input + ">" + r->output : std::string("none")) << " slot " << Waiting(*s) << " panel "
-                    << (s->PanelOpen() ? "open" : "closed") << "\n";
+                    << (s->PanelOpen() ? "open" : "closed") << " shows";
+                int shown = 0;
+                for (size_t i = 0; i < s->visuals.size(); ++i)
+                    if (GameObject* v = s->visuals[i].get(); v && v->activeInHierarchy()) {
+                        out << (shown++ ? "," : " ") << v->name();
+                        if (auto* sp = v->GetComponent<Spinner>(); sp && sp->on) out << "(turning)";
+                    }
+                if (!shown) out << " nothing";
+                out << "\n";
             }
             return true;
         });

@@ -308,6 +308,7 @@ TEST_F(StationScene, the_zone_shows_the_stations_button_which_opens_its_panel) {
     EXPECT_EQ(s->slot->gameObject().name(), "millSlot");
     ComponentHooks::TriggerExit(*absorb, *zone);
     EXPECT_FALSE(s->button->activeInHierarchy());
+    EXPECT_FALSE(s->PanelOpen());  // walking away closes it
 }
 
 // Faults mended: each of these lost, doubled or stuck something.
