@@ -14,6 +14,7 @@
 #include "quests/dialogue_manager.h"
 #include "quests/localization.h"
 #include "services/mediation_manager.h"
+#include "stations/station.h"
 
 namespace tb {
 namespace {
@@ -214,6 +215,8 @@ void ItemAbserb::OnTriggerExit(Collider& other) {
     if (IsStationTag(tag)) {
         GameObject* second = obj.GetChild(1);
         if (GameObject* button = second ? second->GetChild(0) : nullptr) button->SetActive(false);
+        // Walking away from a station closes its window as well.
+        if (auto* station = obj.GetComponent<Station>()) station->ClosePanel();
     } else if (tag == "TV") {
         Show(tvButton, false);
     } else if (tag == "Chest") {
