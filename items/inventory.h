@@ -75,6 +75,11 @@ public:
     /// The spear and axe buttons: a strike straight ahead.
     void SpearAttack();
     void AxeAttack();
+    /// One strike along the camera's forward (weapon_attack.cpp): the shark, else an animal, else a palm.
+    void WeaponAttack(int dmg);
+    /// The chip decal left on a trunk, the splinters of a stroke and the blood of a hit (templates; any may be
+    /// missing).
+    Ref<GameObject> woodHit, woodSparks, blood;
     /// The building element a structure item selects, or -1.
     static int BuildingIndexOf(int itemId);
 

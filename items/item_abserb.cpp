@@ -8,6 +8,7 @@
 #include "items/inventory.h"
 #include "items/item_catalogue.h"
 #include "items/message_array.h"
+#include "ocean/palm_tree.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "player/first_person_controller.h"
@@ -90,6 +91,23 @@ void ItemAbserb::Pickup(GameObject& obj, const std::string& tag) {
     scene().Destroy(&obj);
 }
 
+void ItemAbserb::Trunk(GameObject& obj) {
+    // A small tree gives one log; a grown one one or two, and twice as many leaves.
+    const int n = obj.transform().localScale().y < 0.7f ? 1 : Random::Range(1, 3);
+    Grant("BigWood", n);
+    Grant("Leaves", 2 * n);
+    if (auto* tree = obj.GetComponent<PalmTree>())
+        tree->SpawnNewTree();
+    else
+        scene().Destroy(&obj);
+    auto* dm = DialogueManager::instance.get();
+    if (dm && dm->CurrentQuest() == 2) {
+        palmCount += 1;
+        PrefsStore::SetInt("CV", palmCount);
+        if (palmCount == 5) ReportQuest(2);
+    }
+}
+
 void ItemAbserb::GetBarrelItems(int index) {
     int a = Random::Range(1, 4) * index;
     int m = Random::Range(0, 2);
@@ -165,6 +183,8 @@ void ItemAbserb::OnTriggerEnter(Collider& other) {
             Pickup(obj, tag);
         } else if (tag == "Box") {
             Barrel(obj);
+        } else if (tag == "TreeItem") {
+            Trunk(obj);
         }
     }
     if (IsStationTag(tag)) {

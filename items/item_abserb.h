@@ -50,6 +50,8 @@ protected:
 private:
     void Pickup(GameObject& obj, const std::string& tag);
     void Barrel(GameObject& obj);
+    /// A felled palm trunk: logs and leaves, a new sapling in its place, and the palm quest's count.
+    void Trunk(GameObject& obj);
     /// Grants `n` counted under `key`, its id and announcement taken from the item catalogue.
     bool Grant(const std::string& key, int n);
     void ReportQuest(int n);

@@ -306,12 +306,20 @@ void Inventory::Update() {
 }
 
 void Inventory::SpearAttack() {
-    if (spearIndex == 2) Show(spearBooObject, true);
-    if (spearIndex == 1) Show(spearObject, true);
-    // What a thrust hits (the shark, an animal) comes with them; the hands thrust either way.
+    if (spearIndex == 2) {
+        if (!Shown(spearBooObject)) Show(spearBooObject, true);
+        WeaponAttack(20);
+    } else if (spearIndex == 1) {
+        if (!Shown(spearObject)) Show(spearObject, true);
+        WeaponAttack(15);
+    }
+    // The hands thrust even with no spear to strike with.
     Hands(scene(), &AnimationManager::Spear);
 }
 
-void Inventory::AxeAttack() { Hands(scene(), &AnimationManager::HammerBuild); }
+void Inventory::AxeAttack() {
+    Hands(scene(), &AnimationManager::HammerBuild);
+    WeaponAttack(8);
+}
 
 }  // namespace tb

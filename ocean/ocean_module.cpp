@@ -6,11 +6,13 @@
 
 #include "core/game_module.h"
 #include "core/position_text.h"
+#include "core/prefs_store.h"
 #include "core/scene.h"
 #include "core/text.h"
 #include "ocean/debris_assembly.h"
 #include "ocean/float.h"
 #include "ocean/hook.h"
+#include "ocean/palm_assembly.h"
 #include "ocean/world.h"
 #include "items/icon_image.h"
 #include "items/inventory.h"
@@ -114,6 +116,10 @@ TB_GAME_MODULE(ocean) {
         if (auto d = c.errors.Load("ocean/debris.json", [] { return std::optional(LoadDebrisData()); }))
             c.content.Put(std::move(*d));
         if (auto h = LoadGameLayout("ui/hook.json", {}, HookActions(nullptr), c.errors)) c.content.Put(HookLayout{std::move(*h)});
+        if (auto p = c.errors.Load("ocean/palms.json", [] { return std::optional(LoadPalmData()); })) {
+            for (const auto& e : CheckPalmModels(*p)) c.errors.Add("ocean/palms.json", "", e);
+            c.content.Put(std::move(*p));
+        }
         for (const char* model : {"hook_thrown", "hook_thrown_devil"}) {
             std::string error;
             if (!LoadMesh(model, &error)) c.errors.Add(std::string("models/") + model + ".json", "", error);
@@ -122,10 +128,15 @@ TB_GAME_MODULE(ocean) {
     m.build = [](Scene& s, const Content& c) {
         BuildWorld(s);
         if (const auto* debris = c.Get<DebrisData>()) BuildDebris(s, *debris);
+        if (const auto* palms = c.Get<PalmData>()) {
+            RegisterPalmTemplates(s, *palms);
+            BuildPalmSpots(s, *palms);
+        }
     };
     // The hook needs the HUD's buttons and the inventory, which later modules build.
     m.link = [](Scene& s, const Content& c) {
         if (const auto* layout = c.Get<HookLayout>()) BuildHook(s, *layout, c.Get<ItemCatalogue>());
+        if (Inventory* inventory = Inventory::OfScene(s)) LinkPalmEffects(s, *inventory);
     };
     m.commands = [](ScriptCommands& cmds) {
         cmds.Add("dump hook", "dump hook", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
@@ -150,6 +161,43 @@ TB_GAME_MODULE(ocean) {
                 if (!n) out << " none";
             }
             out << "\n";
+            return true;
+        });
+        cmds.Add("dump palms", "dump palms", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
+                                                std::string&) {
+            DumpPalms(scene, out);
+            return true;
+        });
+        cmds.Add("palm", "palm X Y Z [GROWTH]", [](Scene& scene, const std::vector<std::string>& args, std::ostream& out,
+                                                  std::string& error) {
+            // A palm position placed by hand, for pictures and checks: GROWTH (0..1) is stored first, so that
+            // the tree starts at that size.
+            float v[4] = {0, 0, 0, -1};
+            if (args.size() < 3 || args.size() > 4) {
+                error = "usage: palm X Y Z [GROWTH]";
+                return false;
+            }
+            for (size_t i = 0; i < args.size(); ++i) {
+                if (!ParseFloat(args[i], v[i])) {
+                    error = "not a number: " + args[i];
+                    return false;
+                }
+            }
+            const Vec3 at{v[0], v[1], v[2]};
+            if (args.size() == 4) {
+                if (!(v[3] > 0.0f && v[3] <= 1.0f)) {
+                    error = "GROWTH must be above 0 and at most 1";
+                    return false;
+                }
+                PrefsStore::SetFloat("Tree" + PositionText(at), v[3]);
+            }
+            BuildPalmSpot(scene, at, "PalmSpot " + PositionText(at));
+            out << "palm position " << PositionText(at) << "\n";
+            return true;
+        });
+        cmds.Add("dump world", "dump world", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
+                                                std::string&) {
+            DumpWorld(scene, out);
             return true;
         });
         cmds.Add("dump debris", "dump debris", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
