@@ -12,6 +12,7 @@
 #include "ocean/debris_assembly.h"
 #include "ocean/float.h"
 #include "ocean/hook.h"
+#include "ocean/island_assembly.h"
 #include "ocean/palm_assembly.h"
 #include "ocean/world.h"
 #include "items/icon_image.h"
@@ -115,6 +116,14 @@ TB_GAME_MODULE(ocean) {
     m.load = [](ContentContext& c) {
         if (auto d = c.errors.Load("ocean/debris.json", [] { return std::optional(LoadDebrisData()); }))
             c.content.Put(std::move(*d));
+        if (auto w = c.errors.Load("world/islands.json", [&] {
+                // Islands keep out of the debris' way from its spawn points to the raft.
+                CurrentPath current{{}, kRaftPosition};
+                if (const auto* debris = c.content.Get<DebrisData>())
+                    for (const Vec3& s : debris->spawner.spawnpoints) current.spawns.push_back(kRaftPosition + s);
+                return std::optional(LoadWorldData(&current));
+            }))
+            c.content.Put(std::move(*w));
         if (auto h = LoadGameLayout("ui/hook.json", {}, HookActions(nullptr), c.errors)) c.content.Put(HookLayout{std::move(*h)});
         if (auto p = c.errors.Load("ocean/palms.json", [] { return std::optional(LoadPalmData()); })) {
             for (const auto& e : CheckPalmModels(*p)) c.errors.Add("ocean/palms.json", "", e);
@@ -132,6 +141,8 @@ TB_GAME_MODULE(ocean) {
             RegisterPalmTemplates(s, *palms);
             BuildPalmSpots(s, *palms);
         }
+        // After the palm templates: a palm position with recorded growth gets its tree at once.
+        if (const auto* world = c.Get<WorldData>()) BuildIslands(s, *world);
     };
     // The hook needs the HUD's buttons and the inventory, which later modules build.
     m.link = [](Scene& s, const Content& c) {
