@@ -201,6 +201,17 @@ void Bobber::LateUpdate() {
     model->transform().SetLocalPosition({0.0f, y, 0.0f});
     // The float stands upright whatever the body does.
     model->transform().SetRotation(Quat{1, 0, 0, 0});
+    if (GameObject* ripple = gameObject().GetChild(1)) {
+        if (ripple->activeSelf() != (pull > 0.0f)) ripple->SetActive(pull > 0.0f);
+        if (pull > 0.0f) {
+            // Rings that spread from the float and start again, flat on the sea wherever the float is drawn.
+            const float k = std::fmod(t * 1.6f, 1.0f);
+            const Vec3 p = transform().position();
+            ripple->transform().SetPosition({p.x, 0.01f, p.z});
+            ripple->transform().SetRotation(Quat{1, 0, 0, 0});
+            ripple->transform().SetLocalScale(Vec3{1.0f + 2.0f * k, 1.0f, 1.0f + 2.0f * k});
+        }
+    }
 }
 
 // ------------------------------------------------------------------------------------------------ ReeledFish

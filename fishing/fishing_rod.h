@@ -70,7 +70,7 @@ private:
 };
 
 /// Buoyancy for the float: a spring towards its waterline and drag while wet. The model (first child) rides a
-/// little swell and dips with the fish's pull.
+/// little swell and dips with the fish's pull; the ripple (second child, optional) rings it on the water then.
 class Bobber : public Component {
     TB_COMPONENT(Bobber)
 public:
