@@ -133,6 +133,17 @@ std::string Shortest(float v) {
     return std::string(buf, r.ptr);
 }
 
+// What a preview volume touches, for a bot to see why it is red: " (Sea, Floor(Clone))".
+std::string Names(const PreviewObject* p) {
+    if (!p || p->col.empty()) return {};
+    std::string s = " (";
+    for (const auto& c : p->col) {
+        if (s.size() > 2) s += ", ";
+        s += c ? c->gameObject().name() : std::string("gone");
+    }
+    return s + ")";
+}
+
 Building* PlayerBuilding(Scene& scene, std::string& error) {
     GameObject* player = scene.FindWithTag("Player");
     Building* b = player ? player->GetComponent<Building>() : nullptr;
@@ -168,7 +179,8 @@ void AddBuildingCommands(ScriptCommands& cmds) {
             << b->currentObject.name << " preview "
             << (b->currentPreview ? PositionText(b->currentPreview->transform().position()) : std::string("none"))
             << " rotation " << FormatFixed(b->currentRotation.y, 0) << " buildable "
-            << (p && p->isBuildable ? "yes" : "no") << " main " << n << " support " << c << " aim "
+            << (p && p->isBuildable ? "yes" : "no") << " main " << n << Names(p) << " support " << c
+            << (p ? Names(p->childCollider.get()) : std::string()) << " aim "
             << (b->hit.collider ? b->hit.collider->gameObject().name() + " at " + PositionText(b->hit.point)
                                 : std::string("none"))
             << "\n";
@@ -212,17 +224,27 @@ void AddBuildingCommands(ScriptCommands& cmds) {
                 error = "the entry of " + args[0] + " is not shown";
                 return false;
             }
-            // An entry scrolled out of the list is scrolled to, as a player drags the list before tapping.
+            // An entry scrolled out of the list is scrolled to, as a player drags the list before tapping. The
+            // list's own rectangle would catch a tap on a masked entry: the button must lie inside it.
             GameObject* create = entry->GetChild(3);
             auto* scroll = entry->GetComponentInParent<ScrollRect>();
-            if (pointer->Tap(*create, error) || !scroll) return error.empty();
+            auto* view = scroll ? scroll->gameObject().GetComponent<RectTransform>() : nullptr;
+            auto* button = create->GetComponent<RectTransform>();
+            UiSystem* ui = scene.GetSystem<UiSystem>();
+            auto inView = [&] {
+                ui->UpdateLayout();
+                Vec3 c = button->worldCenter();
+                return !view || view->ContainsWorldPoint({c.x, c.y});
+            };
+            if (!button || inView()) return pointer->Tap(*create, error);
             const float start = scroll->offset();
-            for (float off = 0; off <= scroll->maxOffset() + 1; off += 40) {
+            for (float off = 0; off <= scroll->maxOffset() + 1; off += 20) {
                 scroll->SetOffset(off);
-                error.clear();
-                if (pointer->Tap(*create, error)) return true;
+                if (inView()) return pointer->Tap(*create, error);
             }
             scroll->SetOffset(start);
+            ui->UpdateLayout();
+            error = "the entry of " + args[0] + " does not scroll into the list's view";
             return false;
         }
         if (error.empty()) error = "no crafting entry \"" + args[0] + "\"";

@@ -597,6 +597,16 @@ struct Sample {
     std::vector<ContactPoint> points;  // seen from A (normal towards A)
 };
 
+bool Apart(const btCollisionObject& a, const btCollisionObject& b) {
+    btVector3 loA, hiA, loB, hiB;
+    a.getCollisionShape()->getAabb(a.getWorldTransform(), loA, hiA);
+    b.getCollisionShape()->getAabb(b.getWorldTransform(), loB, hiB);
+    const btScalar pad = 0.01f;
+    for (int i = 0; i < 3; ++i)
+        if (loA[i] > hiB[i] + pad || loB[i] > hiA[i] + pad) return true;
+    return false;
+}
+
 Vec3 ProxyVelocity(const ColliderProxy& p) {
     if (p.mode == Mode::BodyPart && p.body) return p.body->preVelocity;
     if (p.collider->kind() == Collider::Kind::Controller)
@@ -614,6 +624,10 @@ void BulletWorld::GatherAndDeliverEvents() {
         if (count == 0) continue;
         const btCollisionObject* o0 = m->getBody0();
         const btCollisionObject* o1 = m->getBody1();
+        // The broadphase drops pairs that came apart only a few at a time, and a manifold point that its pair
+        // moved away from along the normal reads as ever deeper: without this, a trigger teleported across
+        // what it touched kept it for many steps.
+        if (Apart(*o0, *o1)) continue;
         for (int j = 0; j < count; ++j) {
             const btManifoldPoint& pt = m->getContactPoint(j);
             ColliderProxy* p0 = Resolve(o0, pt.m_index0);

@@ -215,6 +215,28 @@ TEST_F(BuildingScene, a_collider_on_another_layer_in_the_way_does_not_count) {
     EXPECT_EQ(Judge("Floor", {2, 0, 1}), (Verdict{1, 2, false})) << "in the way, and a support";
 }
 
+// Jumping straight across what it touched (along the contact's normal) still ends the touch: a player who
+// turned from beside the raft to the open water behind it saw a green preview there.
+TEST_F(BuildingScene, a_preview_that_jumps_across_its_support_forgets_it) {
+    Raft();
+    // Floating things all touching the sea, as in the game: the physics has many pairs to look after.
+    for (int i = 0; i < 200; ++i) {
+        GameObject* d = scene->CreateObject("Debris");
+        d->transform().SetPosition({30.0f + (i % 20), -0.1f, 30.0f + i / 20});
+        d->AddComponent<SphereCollider>(0.2f)->SetTrigger(true);
+        d->AddComponent<Rigidbody>()->SetKinematic(true);
+    }
+    GameObject* p = scene->Instantiate(*Element("Floor").preview, {2, 0, 1}, Quat{1, 0, 0, 0});
+    auto* po = p->GetComponent<PreviewObject>();
+    Frames(3);
+    ASSERT_EQ(po->childCollider->col.size(), 1u);
+    ASSERT_TRUE(po->isBuildable);
+    p->transform().SetPosition({-6, 0, -7});  // across the tile at (1, 0, 0), along the normal of their edge
+    Frames(3);
+    EXPECT_TRUE(po->childCollider->col.empty()) << po->childCollider->col.size() << " left";
+    EXPECT_FALSE(po->isBuildable);
+}
+
 TEST_F(BuildingScene, the_preview_follows_the_view_and_is_tinted_by_its_verdict) {
     Raft();
     Building::isBuilding = true;
