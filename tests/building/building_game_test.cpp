@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,10 +18,10 @@
 namespace tb {
 namespace {
 
-std::pair<int, std::string> Game(const testing::TempDir& dir, const std::string& script) {
+std::pair<int, std::string> Game(const testing::TempDir& dir, const std::string& script, const std::string& args = {}) {
     std::ofstream(dir / "script.txt") << script;
     std::string cmd = std::string(TB_GAME_EXE) + " --headless --device-id test-dev --seed 5 --data-dir " +
-                      (dir / "data") + " --script " + (dir / "script.txt") + " 2>&1";
+                      (dir / "data") + " --script " + (dir / "script.txt") + " " + args + " 2>&1";
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
     std::array<char, 4096> buf{};
@@ -99,6 +101,26 @@ TEST(BuildingGame, a_raft_built_through_the_interface_is_there_again_at_the_next
         "placed Floor -8 0 4 0", "placed WaterFilter -6 0 6 0", "placed Wall -5 0 4 270",
     };
     EXPECT_EQ(LinesStarting(out2, "placed "), standing) << out2;
+}
+
+TEST(BuildingGame, a_damaged_elements_file_stops_the_start_and_names_the_element) {
+    testing::TempDir dir("tb-building-assets");
+    std::filesystem::copy(TB_ASSETS_DIR, dir.path() / "assets", std::filesystem::copy_options::recursive);
+    const std::string file = (dir.path() / "assets" / "building" / "elements.json").string();
+    std::string text;
+    {
+        std::ifstream in(file);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string model = "\"model\": \"structure_wall\"";
+    ASSERT_NE(text.find(model), std::string::npos);
+    text.replace(text.find(model), model.size(), "\"model\": \"structure_nowhere\"");
+    std::ofstream(file) << text;
+    auto [status, out] = Game(dir, "frames 2\nquit\n", "--assets " + (dir.path() / "assets").string());
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("building/elements.json: elements[3] Wall: model \"structure_nowhere\" does not load"),
+              std::string::npos)
+        << out;
 }
 
 }  // namespace
