@@ -67,7 +67,7 @@ TB_GAME_MODULE(creatures) {
                 << PositionText(shark->newWaypointlocation) << "\n";
             return true;
         });
-        cmds.Add("place shark", "place shark X Y Z (for pictures and checks, not play-throughs)",
+        cmds.Add("place shark", "place shark X Y Z (heading for the player; for pictures and checks, not play-throughs)",
                  [](Scene& scene, const std::vector<std::string>& args, std::ostream&, std::string& error) {
                      SharkAI* shark = nullptr;
                      if (!NeedShark(scene, shark, error)) return false;
@@ -77,8 +77,15 @@ TB_GAME_MODULE(creatures) {
                          error = "expected three numbers";
                          return false;
                      }
-                     shark->transform().SetPosition(p);
-                     shark->newWaypointlocation = {p.x, -0.25f, p.z};
+                     // Heading for where the player is now, as it would on a pass by the raft.
+                     Vec3 to = p;
+                     if (GameObject* pl = scene.FindWithTag("Player")) to = pl->transform().position();
+                     to.y = -0.25f;
+                     const Vec3 flat{to.x - p.x, 0.0f, to.z - p.z};
+                     shark->transform().SetPositionAndRotation(
+                         p, math::SqrMagnitude(flat) > 1e-6f ? math::LookRotation(flat) : Quat{1, 0, 0, 0});
+                     shark->newWaypointlocation = to;
+                     shark->waypointTimer = 15.0f;
                      return true;
                  });
         cmds.Add("shark ready", "shark ready (test-only: ends the raft-attack cooldown now; not for play-throughs)",

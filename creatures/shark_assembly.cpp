@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "building/foundation_hp.h"
 #include "core/game_module.h"
 #include "core/random.h"
 #include "core/scene.h"
@@ -133,6 +134,14 @@ GameObject* SpawnShark(Scene& scene, const Vec3& position) {
 }
 
 void LinkSharkStructures(Scene& scene, const SharkContent& content) {
+    // The raft the game starts on is foundations like any placed ones: the shark bites them down the same way.
+    if (GameObject* raft = scene.Find("Raft"))
+        for (GameObject* f : raft->children())
+            if (f->name() == "Foundation" && f->layer() == 9 && !f->GetComponent<FoundationHP>()) {
+                f->SetTag("Foundation");
+                f->AddComponent<FoundationHP>();
+            }
+
     if (GameObject* bell = scene.LoadTemplate("Prefabs/SharkBell")) {
         if (!bell->GetComponent<SharkBell>()) {
             auto* ring = bell->AddComponent<AudioSource>(ClipOf(scene, "Bell"), true);

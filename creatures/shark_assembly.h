@@ -30,7 +30,8 @@ GameObject* BuildSharkTemplate(Scene& scene, const SharkContent& content);
 /// A copy of the template at `position`, heading along +z.
 GameObject* SpawnShark(Scene& scene, const Vec3& position);
 
-/// Gives "Prefabs/SharkBell" and "Prefabs/Defense" their behaviour, where those templates exist.
+/// Gives "Prefabs/SharkBell" and "Prefabs/Defense" their behaviour, where those templates exist, and the
+/// starting raft's foundations their tag and hit points.
 void LinkSharkStructures(Scene& scene, const SharkContent& content);
 
 }  // namespace tb
