@@ -22,6 +22,7 @@
 #include "items/inventory.h"
 #include "items/item_catalogue.h"
 #include "items/slot.h"
+#include "items/tool_hint.h"
 #include "platform/files.h"
 #include "platform/ui.h"
 #include "platform/ui_pointer.h"
@@ -95,7 +96,8 @@ void ButtonPicture(UiSystem* ui, GameObject* button, IconDesc d) {
 }
 
 // The placement on the player, its buttons, and the hotbar's way into building mode.
-void BuildPlacement(Scene& scene, const BuildingElements& elements, const BuildingLayout* layout) {
+void BuildPlacement(Scene& scene, const BuildingElements& elements, const BuildingLayout* layout,
+                    const ItemCatalogue* catalogue) {
     GameObject* player = scene.FindWithTag("Player");
     if (!player) return;
     RegisterPreviewMaterials();
@@ -121,8 +123,10 @@ void BuildPlacement(Scene& scene, const BuildingElements& elements, const Buildi
     d.bg = Color{0.25f, 0.3f, 0.36f, 1};
     d.picture = RotatePicture();
     ButtonPicture(ui, building->rotateButton.get(), d);
-    if (const ItemInfo* hammer = ItemCatalogue::Shared().ByName("Hammer"))
+    if (const ItemInfo* hammer = catalogue ? catalogue->ByName("Hammer") : nullptr)
         ButtonPicture(ui, inventory->hammerButton.get(), ItemIconDesc(*hammer, 96));
+    if (GameObject* hintObj = scene.Find("Canvas/ToolHint"))
+        if (auto* hint = hintObj->GetComponent<ToolHint>()) hint->hints.push_back({inventory->hammerButton, "BuildHint"});
     BindGameLayout(built, BuildingActions(building, inventory));
 }
 
@@ -315,7 +319,7 @@ void BuildCrafting(Scene& scene, const ItemCatalogue& catalogue, const Recipes& 
 
 TB_GAME_MODULE(building) {
     GameModule m{"building"};
-    m.after = {"items"};
+    m.after = {"items", "ocean"};  // the tool hint comes with the hook
     m.load = [](ContentContext& c) {
         if (auto r = c.errors.Load("building/recipes.json", [] {
                 return std::optional(Recipes{Crafting::LoadRecipes(files::AssetPath("building/recipes.json"))});
@@ -325,12 +329,14 @@ TB_GAME_MODULE(building) {
                                          CraftingWindowActions(nullptr, nullptr, nullptr), c.errors))
             c.content.Put(CraftingLayout{std::move(*window)});
         if (auto elements = LoadBuildingElements(c.errors)) {
-            // Every structure item of the catalogue selects an element by its place in the list.
-            const ItemCatalogue& catalogue = ItemCatalogue::Shared();
-            for (int id = 0; id < catalogue.size(); ++id)
-                if (int e = catalogue.ElementOf(id); e >= static_cast<int>(elements->list.size()))
-                    c.errors.Add("building/elements.json", "", "item " + catalogue.ById(id)->name + " selects element " +
-                                                                   std::to_string(e) + ", which is not in the list");
+            // Every structure item of the catalogue selects an element by its place in the list (a catalogue
+            // that did not load has its own error).
+            if (const auto* catalogue = c.content.Get<ItemCatalogue>())
+                for (int id = 0; id < catalogue->size(); ++id)
+                    if (int e = catalogue->ElementOf(id); e >= static_cast<int>(elements->list.size()))
+                        c.errors.Add("building/elements.json", "",
+                                     "item " + catalogue->ById(id)->name + " selects element " + std::to_string(e) +
+                                         ", which is not in the list");
             c.content.Put(std::move(*elements));
         }
         if (auto config = LoadStructureSaveConfig(c.errors)) c.content.Put(std::move(*config));
@@ -346,7 +352,7 @@ TB_GAME_MODULE(building) {
     // The placement buttons sit among the tool buttons, which later modules lay out. The structure record goes
     // on the GameController once it is active (it is found by its tag), after the templates it rebuilds from.
     m.link = [](Scene& s, const Content& c) {
-        if (const auto* elements = c.Get<BuildingElements>()) BuildPlacement(s, *elements, c.Get<BuildingLayout>());
+        if (const auto* elements = c.Get<BuildingElements>()) BuildPlacement(s, *elements, c.Get<BuildingLayout>(), c.Get<ItemCatalogue>());
         if (const auto* config = c.Get<StructureSaveConfig>()) BuildStructureSave(s, *config);
     };
     m.commands = AddBuildingCommands;

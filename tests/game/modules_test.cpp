@@ -338,7 +338,7 @@ TEST_F(SceneZeroHands, each_tool_chosen_in_the_hotbar_shows_exactly_its_model_in
         {32, "torchObject", "Torch", nullptr, nullptr},
         {10, "glassObject", nullptr, nullptr, nullptr},
         {28, "fishObject", nullptr, nullptr, nullptr},
-        {structure, "hammerObject", "Idle", nullptr, nullptr},
+        {structure, "hammerObject", "Idle", "HammerButton", "BuildHint"},
     };
     const Sprite spears[] = {inventory()->spearDefault, inventory()->spearHalloween};
     EXPECT_TRUE(spears[0].image && spears[1].image && !(spears[0] == spears[1]));
@@ -349,7 +349,10 @@ TEST_F(SceneZeroHands, each_tool_chosen_in_the_hotbar_shows_exactly_its_model_in
         std::string shownButtons;
         if (GameObject* panel = scene.Find("Canvas/ButtonsPanel"))
             for (GameObject* b : panel->children())
-                if (b->activeSelf() && b->name() != "InventoryButton") shownButtons += b->name();
+                // Building mode's build and rotate buttons come with the hammer's.
+                if (b->activeSelf() && b->name() != "InventoryButton" && b->name() != "BuildButton" &&
+                    b->name() != "RotateButton")
+                    shownButtons += b->name();
         EXPECT_EQ(shownButtons, c.button ? c.button : "");
         if (c.button) {
             GameObject* icon = scene.Find(std::string("Canvas/ButtonsPanel/") + c.button + "/Icon");
