@@ -419,6 +419,9 @@ std::vector<Prop> Scatter(const IslandDef& isle, const TerrainLook& look) {
     std::vector<Vec2> taken = isle.palms;
     for (const IslandObject& o : isle.objects) {
         taken.push_back(o.at);
+        // Keep the way to a door, a gate or a chest clear.
+        const float f = o.facing * math::kDeg2Rad;
+        for (float step : {2.0f, 4.0f}) taken.push_back(o.at + Vec2{std::sin(f), std::cos(f)} * step);
         if (o.kind == "palisade")
             for (const PalisadePiece& p : PalisadePieces(o)) taken.push_back(p.at);
     }
@@ -471,7 +474,13 @@ std::shared_ptr<Material> LitMaterial(const char* name, float grain) {
 }
 
 struct Materials {
-    std::shared_ptr<Material> ground = LitMaterial("Island", 0.0f);
+    std::shared_ptr<Material> ground = [] {
+        // The ground lies square to the high sun, where the props' sides do not: a shade darker, so that
+        // the sand does not burn out to white at noon.
+        auto m = LitMaterial("Island", 0.0f);
+        m->SetColor(Color{0.74f, 0.74f, 0.74f, 1.0f});
+        return m;
+    }();
     std::shared_ptr<Material> props = LitMaterial("IslandProps", 0.0f);
     std::shared_ptr<Material> wood = LitMaterial("IslandWood", 0.6f);
 };
@@ -500,12 +509,21 @@ void BuildObject(Scene& scene, GameObject* island, const IslandDef& isle, const 
     std::vector<Solid> solids = ObjectSolids(isle, o);
     const Footprint f = FootprintOf(o.kind);
     if (o.kind == "palisade") {
-        GameObject* wall = scene.CreateObject(o.name, island);
+        // One mesh for the whole wall (one draw), a collider per piece.
+        const Vec2 mid = (o.at + o.to) * 0.5f;
+        GameObject* wall = Placed(scene, island, o.name, World(isle, mid, TerrainHeight(isle.shape, mid)), 0.0f);
+        std::string error;
+        auto piece = LoadMesh("world_palisade", &error);
+        if (!piece) std::fprintf(stderr, "islands: %s\n", error.c_str());
+        MeshBuilder b;
         for (const Solid& s : solids) {
-            GameObject* seg = Placed(scene, wall, "PalisadeSegment", s.center - Vec3{0.0f, f.centerY, 0.0f}, s.yaw);
-            AddModel(seg, "world_palisade", mats.wood);
+            const Vec3 base = s.center - Vec3{0.0f, f.centerY, 0.0f};
+            GameObject* seg = Placed(scene, wall, "PalisadePiece", base, s.yaw);
             AddSolid(seg, s);
+            if (piece)
+                b.Add(*piece, glm::translate(Mat4(1.0f), base - wall->transform().position()) * glm::mat4_cast(Yaw(s.yaw)));
         }
+        if (piece) wall->AddComponent<MeshRenderer>(b.Build("Palisade"), mats.wood);
         return;
     }
     float ground = solids.empty() ? TerrainHeight(isle.shape, o.at) : solids[0].center.y - f.centerY;
@@ -644,10 +662,16 @@ void DumpWorld(Scene& scene, std::ostream& out) {
                     hi = glm::max(hi, v);
                 }
             int palms = 0;
-            for (int c = 0; c < island->childCount(); ++c) palms += island->GetChild(c)->name() == "PalmSpot";
+            size_t triangles = r->mesh->triangles.size() / 3;
+            for (int c = 0; c < island->childCount(); ++c) {
+                GameObject* child = island->GetChild(c);
+                palms += child->name() == "PalmSpot";
+                if (auto* pr = child->GetComponent<MeshRenderer>(); pr && pr->mesh && child->name() == "Props")
+                    triangles += pr->mesh->triangles.size() / 3;
+            }
             out << "island " << island->name() << " centre " << PositionText(island->transform().position()) << " size "
                 << FormatFixed(hi.x - lo.x, 1) << " x " << FormatFixed(hi.z - lo.z, 1) << " top " << FormatFixed(hi.y, 1)
-                << " palms " << palms << "\n";
+                << " palms " << palms << " triangles " << triangles << "\n";
         }
     }
     if (GameObject* map = scene.FindWithTag("Map"))

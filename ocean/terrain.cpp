@@ -191,8 +191,12 @@ std::shared_ptr<Mesh> BuildTerrainMesh(const TerrainGeometry& g, const IslandSha
         const Vec3 &a = g.vertices[g.triangles[t]], &b = g.vertices[g.triangles[t + 1]], &c = g.vertices[g.triangles[t + 2]];
         Vec3 normal = math::Normalized(glm::cross(b - a, c - a));
         const uint32_t face = static_cast<uint32_t>(t / 3);
-        float jitter = Hash(face, 3u, shape.seed) * 2.0f - 1.0f;
-        Color col = TerrainColor((a.y + b.y + c.y) / 3.0f, normal.y, jitter, shape.height, look);
+        // Borders follow a slow noise over the ground with a little of each face's own: ragged, but in
+        // patches rather than a chequerboard.
+        const Vec3 mid = (a + b + c) / 3.0f;
+        float jitter = math::Clamp(Bumps({mid.x, mid.z}, 0.16f, shape.seed + 7u) * 1.3f + (Hash(face, 3u, shape.seed) - 0.5f) * 0.5f,
+                                   -1.0f, 1.0f);
+        Color col = TerrainColor(mid.y, normal.y, jitter, shape.height, look);
         // Each face a shade lighter or darker: painted, not printed.
         float shade = 0.95f + 0.1f * Hash(face, 5u, shape.seed);
         col = Color{col.r * shade, col.g * shade, col.b * shade, 1.0f};

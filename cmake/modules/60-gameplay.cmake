@@ -54,6 +54,7 @@ endforeach()
 tb_add_bench(model_icon_bench SOURCES bench/model_icon_bench.cpp LIBS tb_gameplay)
 tb_add_bench(structure_save_bench SOURCES bench/structure_save_bench.cpp LIBS tb_gameplay)
 tb_add_bench(building_preview_bench SOURCES bench/building_preview_bench.cpp LIBS tb_gameplay)
+tb_add_bench(island_bench SOURCES bench/island_bench.cpp LIBS tb_gameplay)
 
 # Stand-ins for previews and render tests (never part of the game).
 add_library(tb_stand_ins STATIC tools/stand_ins.cpp)
