@@ -364,8 +364,18 @@ void Station::HandOver() {
 
 void Station::Update() {
     if (!def || !slot) return;
-    // The zone button is also the E key for a player at a keyboard.
-    if (button && button->activeInHierarchy() && !PanelOpen() && Input::GetKeyDown(Key::E)) OpenPanel();
+    // The zone button is also the E key for a player at a keyboard: the nearest station showing its button.
+    if (Input::GetKeyDown(Key::E) && button && button->activeInHierarchy() && !PanelOpen()) {
+        GameObject* player = scene().FindWithTag("Player");
+        Vec3 at = player ? player->transform().position() : transform().position();
+        float mine = glm::length(transform().position() - at);
+        bool nearest = true;
+        for (Station* o : scene().FindObjectsOfType<Station>())
+            if (o != this && o->button && o->button->activeInHierarchy() &&
+                glm::length(o->transform().position() - at) < mine)
+                nearest = false;
+        if (nearest) OpenPanel();
+    }
     else if (PanelOpen() && Input::GetKeyDown(Key::Escape)) ClosePanel();
 
     GameObject* first = slot->item();

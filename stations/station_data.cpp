@@ -141,7 +141,8 @@ StationTable StationTableFromJson(std::string_view text, const ItemCatalogue& it
     std::set<std::string> kinds, keys, slots;
     for (size_t i = 0; i < doc["stations"].size(); ++i) {
         const json& s = doc["stations"][i];
-        r.entry = "station " + std::to_string(i);
+        r.entry = s.is_object() && s.contains("kind") && s["kind"].is_string() ? s["kind"].get<std::string>()
+                                                                               : "station " + std::to_string(i);
         r.Only(s, {"kind", "tag", "template", "model", "slot", "key", "recipeKey", "title", "countWhileWorking",
                    "recipes", "visuals", "cleanKeys", "cleanRecipeInput", "sound", "handOver", "quest", "questLogs"});
         StationDef d;

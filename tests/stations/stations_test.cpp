@@ -371,3 +371,42 @@ TEST_F(StationScene, an_item_object_with_no_units_behind_it_is_not_worked) {
 
 }  // namespace
 }  // namespace tb::testing
+
+namespace tb::testing {
+namespace {
+
+TEST(StationTable, faults_in_the_table_name_the_file_and_the_station) {
+    files::SetAssetsDir(TB_ASSETS_DIR);
+    ItemCatalogue items = ItemCatalogue::LoadDefault();
+    auto row = [](const std::string& extra, const std::string& recipes) {
+        return R"({"stations": [{"kind": "Mill", "tag": "Mill", "template": "Prefabs/Mill", "model": "structure_mill",
+                 "slot": "millSlot", "key": "Mills", "title": "Mill", "recipes": [)" + recipes + "]" + extra + "}]}";
+    };
+    const std::string palm = R"({"tag": "MillOb", "input": "PalmBob", "output": "Meal"})";
+    struct Case {
+        std::string json, expected;
+    };
+    const Case cases[] = {
+        {row(R"(, "colour": 1)", palm), "stations.json: Mill: unknown field \"colour\""},
+        {row("", R"({"tag": "MillOb", "input": "PalmFibre", "output": "Meal"})"), "Mill: no item named \"PalmFibre\""},
+        {row("", R"({"tag": "SawOb", "input": "PalmBob", "output": "Meal"})"), "does not carry the tag \"SawOb\""},
+        {row("", palm + "," + R"({"tag": "SawOb", "input": "BigWood", "output": "Wood"})"), "need a \"recipeKey\""},
+        {row("", R"({"tag": "MillOb", "input": "PalmBob", "output": "Meal", "visual": "Sails"})"), "\"Sails\" is not a result"},
+        {row(R"(, "visuals": [{"name": "Sails", "part": "structure_part_b_mill_rotor", "role": "spin"}])", palm),
+         "a spinning part needs an axis and a speed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        try {
+            StationTableFromJson(c.json, items);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+        }
+    }
+    // The authored table loads, every model with it.
+    EXPECT_EQ(LoadStationTable(items).stations.size(), 5u);
+}
+
+}  // namespace
+}  // namespace tb::testing
