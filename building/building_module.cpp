@@ -100,9 +100,16 @@ void BuildPlacement(Scene& scene, const BuildingElements& elements, const Buildi
                     const ItemCatalogue* catalogue) {
     GameObject* player = scene.FindWithTag("Player");
     if (!player) return;
-    RegisterPreviewMaterials();
-    std::vector<buildingObjects> list = BuildElementTemplates(scene, elements);
-    GameObject* puff = BuildPuff::CreateTemplate(scene);
+    std::vector<buildingObjects> list;
+    for (const ElementDesc& e : elements.list) {
+        buildingObjects b;
+        b.name = e.name;
+        b.structure = scene.LoadTemplate("Prefabs/" + e.name);
+        b.preview = scene.LoadTemplate("Previews/" + e.name);
+        b.sort = static_cast<int>(e.sort);
+        list.push_back(std::move(b));
+    }
+    GameObject* puff = scene.LoadTemplate("Effects/BuildPuff");
     auto* building = player->AddConfigured<Building>([&](Building& b) {
         b.buildingElements = std::move(list);
         b.buildEffect = puff;
@@ -348,6 +355,12 @@ TB_GAME_MODULE(building) {
         const auto* recipes = c.Get<Recipes>();
         const auto* layout = c.Get<CraftingLayout>();
         if (catalogue && recipes && layout) BuildCrafting(s, *catalogue, *recipes, layout->window);
+        // The templates first, so that every module's link step finds the structures it dresses.
+        if (const auto* elements = c.Get<BuildingElements>()) {
+            RegisterPreviewMaterials();
+            BuildElementTemplates(s, *elements);
+            BuildPuff::CreateTemplate(s);
+        }
     };
     // The placement buttons sit among the tool buttons, which later modules lay out. The structure record goes
     // on the GameController once it is active (it is found by its tag), after the templates it rebuilds from.
