@@ -174,6 +174,9 @@ struct BulletWorld::RayCb : btCollisionWorld::RayResultCallback {
         int idx = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         ColliderProxy* p = world->Resolve(r.m_collisionObject, idx);
         if (!p || !world->FilterAccepts(filter, *p)) return m_closestHitFraction;
+        // The exact (GJK) cast reports a shape the ray starts inside at the origin; a ray never hits what it
+        // starts in (the camera sits in the player's capsule and pickup sphere).
+        if (r.m_hitFraction <= btScalar(0)) return m_closestHitFraction;
         btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
                                          : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         Hit h{p, r.m_hitFraction, ToVec(n), idx};

@@ -40,15 +40,25 @@ protected:
     void BuildRod() {
         Build(8, 4);
         player = scene().FindWithTag("Player");
-        player->transform().SetPosition({0.0f, 1.0f, 0.0f});
+        player->transform().SetPosition({0.0f, 0.5f, 0.0f});
         hands = player->AddComponent<AnimationManager>();
+        // The player's body and the pickup trigger round it, which the camera sits in: the look at the sea
+        // starts inside both.
+        auto* body = player->AddComponent<CharacterController>();
+        body->SetRadius(0.3f);
+        body->SetHeight(1.8f);
+        body->SetCenter({0.0f, 0.9f, 0.0f});
+        GameObject* pickup = scene().CreateObject("Pickup", player);
+        pickup->transform().SetLocalPosition({0.0f, 0.9f, 0.0f});
+        pickup->AddComponent<SphereCollider>(1.1f)->SetTrigger(true);
         GameObject* sea = scene().CreateObject("Sea");
         sea->SetTag("Water");
         sea->AddComponent<BoxCollider>(Vec3{400.0f, 6.0f, 400.0f}, Vec3{0.0f, -3.0f, 0.0f})->SetTrigger(true);
         GameObject* cam = scene().CreateObject("Main Camera", player);
         cam->SetTag("MainCamera");
-        cam->transform().SetLocalPosition({0.0f, 0.6f, 0.0f});
-        cam->transform().SetLocalRotation(math::Euler(30.0f, 0.0f, 0.0f));
+        // Where the game's head is, looking down at the sea as at the start.
+        cam->transform().SetLocalPosition({0.0f, 1.6f, 0.0f});
+        cam->transform().SetLocalRotation(math::Euler(14.0f, 0.0f, 0.0f));
         button = scene().CreateObject("FishCatchButton", nullptr, false);
         rodObject = scene().CreateObject("fishRodObject", cam, false);
         rodObject->transform().SetLocalPosition({0.25f, -0.15f, 0.5f});
@@ -244,7 +254,7 @@ TEST_F(FishingTest, the_float_is_lost_when_the_player_walks_8_m_off_or_puts_the_
     } cases[] = {{"walks off", true}, {"puts the rod away", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
-        player->transform().SetPosition({0.0f, 1.0f, 0.0f});
+        player->transform().SetPosition({0.0f, 0.5f, 0.0f});
         ChooseRod();
         rod->timer = 20.5f;  // a fish is on: its button must go too
         Frames(1);
