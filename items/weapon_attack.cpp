@@ -19,6 +19,24 @@ constexpr float kSharkReach = 5.0f;
 constexpr float kCloseReach = 1.5f;
 constexpr float kDecalLife = 0.5f;
 
+bool Within(const GameObject* o, const GameObject* root) {
+    for (; o; o = o->parent())
+        if (o == root) return true;
+    return false;
+}
+
+// The nearest hit that is not the striker's own body: the camera sits inside the player's capsule and pickup
+// zone, which share the animals' layer and would otherwise end every strike where it starts.
+bool Strike(const Scene& scene, const Vec3& from, const Vec3& d, float reach, int mask, QueryTriggerInteraction q,
+            const GameObject* self, RaycastHit& out) {
+    for (const RaycastHit& h : Physics::RaycastAll(scene, from, d, reach, mask, q))
+        if (!Within(h.gameObject(), self)) {
+            out = h;
+            return true;
+        }
+    return false;
+}
+
 }  // namespace
 
 void Inventory::WeaponAttack(int dmg) {
@@ -28,22 +46,23 @@ void Inventory::WeaponAttack(int dmg) {
     const Vec3 d = camera->transform().forward();
     const Vec3 eye = camera->transform().position();
     const Vec3 tip = spearObject ? spearObject->transform().position() : eye;
+    const GameObject* self = scene().FindWithTag("Player");
 
     // The shark's hit box is a trigger; the close rays skip triggers, so that a station's zone in front of the
     // player never swallows a stroke.
     RaycastHit hit;
     bool bleeds = false;
-    if (Physics::Raycast(scene(), tip, d, &hit, kSharkReach, kSharkMask, QueryTriggerInteraction::Collide)) {
+    if (Strike(scene(), tip, d, kSharkReach, kSharkMask, QueryTriggerInteraction::Collide, self, hit)) {
         SharkAI::health -= dmg;
         SharkAI::spearCount += 1;
         bleeds = true;
-    } else if (Physics::Raycast(scene(), eye, d, &hit, kCloseReach, kAnimalMask, QueryTriggerInteraction::Ignore)) {
+    } else if (Strike(scene(), eye, d, kCloseReach, kAnimalMask, QueryTriggerInteraction::Ignore, self, hit)) {
         GameObject* animal = hit.gameObject();
         if (!animal || !animal->CompareTag("Enemy")) return;
         if (auto* target = animal->GetComponent<Damageable>()) target->SetDamage(dmg);
         bleeds = true;
     } else {
-        if (!Physics::Raycast(scene(), eye, d, &hit, kCloseReach, kTreeMask, QueryTriggerInteraction::Ignore)) return;
+        if (!Strike(scene(), eye, d, kCloseReach, kTreeMask, QueryTriggerInteraction::Ignore, self, hit)) return;
         GameObject* tree = hit.gameObject();
         if (!tree || !axeButton || !axeButton->activeSelf() || !tree->CompareTag("Tree")) return;
         if (auto* palm = tree->GetComponent<PalmTree>()) palm->TreeChop();

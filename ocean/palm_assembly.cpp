@@ -241,9 +241,9 @@ std::vector<std::string> CheckPalmModels(const PalmData& data) {
 void RegisterPalmTemplates(Scene& scene, const PalmData& data) {
     GameObject* coconut = scene.CreateTemplate("Prefabs/PalmCoconut", "Coconut");
     if (auto mesh = LoadMesh("palm_coconut")) coconut->AddComponent<MeshRenderer>(mesh, Lit("PalmCoconut", 0.2f));
-    coconut->AddComponent<SphereCollider>(0.12f);
-    // Held on the crown until it falls: no gravity, and kinematic so that it neither drifts off nor knocks the
-    // trunk or the fronds it hangs among.
+    // Held on the crown until it falls: no gravity, kinematic so that it does not drift off, and a trigger so
+    // that, carried along with a falling trunk, it never shoves the trunk it hangs from.
+    coconut->AddComponent<SphereCollider>(0.12f)->SetTrigger(true);
     auto* rb = coconut->AddComponent<Rigidbody>();
     rb->SetMass(1.2f);
     rb->SetUseGravity(false);

@@ -100,6 +100,7 @@ void PalmTree::ReleaseCoconut() {
         body->SetUseGravity(true);
         body->WakeUp();
     }
+    if (auto* collider = c->GetComponent<Collider>()) collider->SetTrigger(false);
     c->SetTag("Coconut");
 }
 
