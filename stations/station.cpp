@@ -390,6 +390,9 @@ void Station::Update() {
         r->outputId < static_cast<int>(inv->itemTemplates.size()) && inv->itemTemplates[static_cast<size_t>(r->outputId)]) {
         GameObject* out = CreateIn(*inv->itemTemplates[static_cast<size_t>(r->outputId)].get());
         if (GameObject* count = out->GetChild(0)) count->SetActive(false);
+        // Until it is handed over its counter is empty: a refresh of the counts would take it for spent and
+        // remove it, even from the hotbar position it has just been dragged to.
+        if (auto* d = out->GetComponent<DragHandler>()) inv->Unregister(d);
         slot->SetBackgroundState(true);
         newitem = out;
     }

@@ -410,3 +410,25 @@ TEST(StationTable, faults_in_the_table_name_the_file_and_the_station) {
 
 }  // namespace
 }  // namespace tb::testing
+
+namespace tb::testing {
+namespace {
+
+TEST_F(StationScene, an_output_dragged_out_survives_a_count_refresh_before_the_station_sees_it) {
+    BuildStations();
+    Station* filter = Place("WaterFilter", {2, 0, 1});
+    Hold("WaterClear", 0);
+    Hold("WaterSea", 1);
+    Drop("WaterSea", filter);
+    Seconds(20.2f);
+    ASSERT_NE(filter->newitem.get(), nullptr);
+    std::string error;
+    ASSERT_TRUE(ui->Drag(*filter->newitem.get(), FreeHotbarSlot()->gameObject(), error)) << error;
+    inventory->dHandlerUpdate();  // a pickup in the same frame, before the station's turn
+    Frames(1);
+    EXPECT_EQ(PrefsStore::GetInt("WaterClear"), 1);
+    EXPECT_EQ(Objects(catalogue.IdOf("WaterClear")), 1);
+}
+
+}  // namespace
+}  // namespace tb::testing
