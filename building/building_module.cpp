@@ -12,6 +12,9 @@
 #include "building/building_elements.h"
 #include "building/crafting.h"
 #include "building/crafting_window.h"
+#include "building/destroy_craft.h"
+#include "building/destroy_objects.h"
+#include "building/foundation_hp.h"
 #include "building/preview_object.h"
 #include "building/save_manager.h"
 #include "core/game_module.h"
@@ -24,6 +27,7 @@
 #include "items/slot.h"
 #include "items/tool_hint.h"
 #include "platform/files.h"
+#include "platform/physics.h"
 #include "platform/ui.h"
 #include "platform/ui_pointer.h"
 #include "platform/ui_scroll.h"
@@ -321,6 +325,38 @@ void BuildCrafting(Scene& scene, const ItemCatalogue& catalogue, const Recipes& 
     BindGameLayout(window, CraftingWindowActions(inventory, crafting, &window));
 }
 
+// What lets a placed structure end: floors carry hit points for the shark; every structure can be torn down for
+// half of what it cost; a catcher under the sea forgets what falls onto it.
+void DressForTheirEnd(Scene& scene, const BuildingElements& elements, const Recipes& recipes) {
+    for (const ElementDesc& e : elements.list) {
+        GameObject* t = scene.LoadTemplate("Prefabs/" + e.name);
+        if (!t) continue;
+        if (e.sort == ObjectSorts::foundation) {
+            t->SetTag("Foundation");
+            t->AddComponent<FoundationHP>();
+        } else if (e.name == "FishTrap") {
+            t->SetTag("Trap");
+            t->AddComponent<FoundationHP>();
+        }
+        const CraftItem* recipe = nullptr;
+        for (const CraftItem& r : recipes.list)
+            if (r.prefsTag == e.name) recipe = &r;
+        auto* refund = t->AddConfigured<DestroyCraft>([&](DestroyCraft& d) {
+            if (!recipe) return;
+            d.leaves = recipe->leavesCount / 2;
+            d.scrap = recipe->scrapCount / 2;
+            d.log = recipe->legCount / 2;
+            d.ropes = recipe->ropesCount / 2;
+            d.wood = recipe->woodCount / 2;
+        });
+        refund->SetEnabled(false);  // the delete button turns it on
+    }
+    GameObject* catcher = scene.CreateObject("StructureCatcher");
+    catcher->transform().SetPosition({0.0f, -12.0f, 0.0f});
+    catcher->AddComponent<BoxCollider>(Vec3{6000.0f, 2.0f, 6000.0f})->SetTrigger(true);
+    catcher->AddComponent<DestroyObjects>();
+}
+
 }  // namespace
 }  // namespace tb
 
@@ -359,6 +395,7 @@ TB_GAME_MODULE(building) {
         if (const auto* elements = c.Get<BuildingElements>()) {
             RegisterPreviewMaterials();
             BuildElementTemplates(s, *elements);
+            if (recipes) DressForTheirEnd(s, *elements, *recipes);
             BuildPuff::CreateTemplate(s);
         }
     };
@@ -367,6 +404,16 @@ TB_GAME_MODULE(building) {
     m.link = [](Scene& s, const Content& c) {
         if (const auto* elements = c.Get<BuildingElements>()) BuildPlacement(s, *elements, c.Get<BuildingLayout>(), c.Get<ItemCatalogue>());
         if (const auto* config = c.Get<StructureSaveConfig>()) BuildStructureSave(s, *config);
+        // After a tear-down building mode starts again from the first element.
+        if (SaveManager* sm = SaveManager::OfScene(s)) {
+            if (GameObject* player = s.FindWithTag("Player"))
+                if (Building* b = player->GetComponent<Building>()) {
+                    Ref<Building> ref = b;
+                    sm->onDeleted = [ref] {
+                        if (Building* bb = ref.get()) bb->ChangeCurrentBuilding(0);
+                    };
+                }
+        }
     };
     m.commands = AddBuildingCommands;
     return m;

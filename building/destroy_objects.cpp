@@ -10,6 +10,7 @@
 #include "core/scene.h"
 #include "core/text.h"
 #include "platform/physics.h"
+#include "stations/station.h"
 
 namespace tb {
 
@@ -47,10 +48,12 @@ void DestroyObjects::Catch(GameObject& o) {
     if (o.CompareTag("Cooking")) {
         PrefsStore::DeleteKey("CookState" + at);
         PrefsStore::DeleteKey("CurrentItem" + at);
+        if (auto* st = o.GetComponent<Station>()) st->CleanSlot();
     } else if (o.CompareTag("PalmStand")) {
         PrefsStore::DeleteKey("Tree" + at);
     } else if (o.CompareTag("WaterFilter")) {
         PrefsStore::DeleteKey("WaterFilt" + at);
+        if (auto* st = o.GetComponent<Station>()) st->CleanSlot();
     } else if (o.CompareTag("Gun")) {
         PrefsStore::DeleteKey("Cannan" + at);
     }

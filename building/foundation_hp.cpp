@@ -50,7 +50,9 @@ void FoundationHP::OnDestroy() {
     const std::string& name = above->name();
     const std::string element = name.substr(0, name.find('('));
     above->SetName(ReleasedName(element.substr(0, element.find('|')), above->transform().position()));
+    // Placed structures stand without a body of their own; a released one needs one to fall.
     if (auto* rb = above->GetComponent<Rigidbody>()) rb->SetKinematic(false);
+    else above->AddComponent<Rigidbody>();
 }
 
 }  // namespace tb

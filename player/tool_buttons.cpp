@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "building/save_manager.h"
 #include "core/game_module.h"
 #include "core/scene.h"
 #include "items/icon_image.h"
@@ -35,9 +36,11 @@ ui::LayoutActions ToolActions(Actions a) {
     ui::LayoutActions out;
     out.Add("AxeAttack", [a] { if (a.inventory) a.inventory->AxeAttack(); });
     out.Add("SpearAttack", [a] { if (a.inventory) a.inventory->SpearAttack(); });
-    // What the crowbar tears down, the rifle hits and the knife cuts come with the structures, weapons and
-    // animals; the hands already make the move.
-    out.Add("DeleteBlockButton", [a] { Hands(a.scene, &AnimationManager::HammerBuild); });
+    out.Add("DeleteBlockButton", [a] {
+        if (SaveManager* sm = a.scene ? SaveManager::OfScene(*a.scene) : nullptr) sm->DeleteBlockButton();
+        else Hands(a.scene, &AnimationManager::HammerBuild);
+    });
+    // What the rifle hits and the knife cuts come with the weapons and animals; the hands already make the move.
     out.Add("RifleShoot", [a] { Hands(a.scene, &AnimationManager::Shoot); });
     out.Add("KnifeCut", [a] { Hands(a.scene, &AnimationManager::Knife); });
     out.Add("UnlockerOpen", [a] { Hands(a.scene, &AnimationManager::TakeItem); });

@@ -90,7 +90,9 @@ TEST(BuildingGame, a_raft_built_through_the_interface_is_there_again_at_the_next
         std::string where, name;
         int pos = 0, count = -1;
         w >> where >> pos >> name >> count;
-        if (name == "Floor" || name == "WaterFilter" || name == "Wall") EXPECT_EQ(count, 0) << l;
+        if (name == "Floor" || name == "WaterFilter" || name == "Wall") {
+            EXPECT_EQ(count, 0) << l;
+        }
     }
 
     auto [again, out2] = Game(dir, "frames 3\ndump structures\ndump placed\nquit\n");
@@ -101,6 +103,26 @@ TEST(BuildingGame, a_raft_built_through_the_interface_is_there_again_at_the_next
         "placed Floor -8 0 4 0", "placed WaterFilter -6 0 6 0", "placed Wall -5 0 4 270",
     };
     EXPECT_EQ(LinesStarting(out2, "placed "), standing) << out2;
+}
+
+// The crowbar in hand tears down the floor in view: half of what it cost comes back, and the next start does not
+// build it again.
+TEST(BuildingGame, the_crowbar_tears_down_a_floor_for_half_its_cost_and_it_stays_gone) {
+    testing::TempDir dir("tb-building-teardown");
+    std::string script = "frames 3\ngive Floor 1\nframes 2\ntap \"Canvas/Hotbar/Slot 6\"\nframes 2\n" +
+                         BuildAt("-8 0 6") + "frames 10\ndump structures\ngive Crowbar 1\nframes 2\n"
+                         "tap \"Canvas/Hotbar/Slot 7\"\nframes 2\nlook at -8 0.15 6\nframes 2\n"
+                         "tap \"Canvas/ButtonsPanel/CrowbarButton\"\nframes 3\ndump structures\n"
+                         "dump prefs Wood Leaves\nquit\n";
+    auto [status, out] = Game(dir, script);
+    ASSERT_EQ(status, 0) << out;
+    // The floor costs 4 planks and 2 leaves; the kit holds 20 and 15.
+    EXPECT_NE(out.find("structures count 1\nstructure Floor -8 0 6 0 0 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("structures count 0\nprefs Wood=22\nprefs Leaves=16"), std::string::npos) << out;
+    auto [again, out2] = Game(dir, "frames 3\ndump structures\ndump placed\nquit\n");
+    ASSERT_EQ(again, 0) << out2;
+    EXPECT_NE(out2.find("structures count 0"), std::string::npos) << out2;
+    EXPECT_NE(out2.find("placed count 0"), std::string::npos) << out2;
 }
 
 TEST(BuildingGame, a_damaged_elements_file_stops_the_start_and_names_the_element) {
