@@ -46,6 +46,16 @@ void DesktopControls::Update() {
         Float::hookSpeed = 0;
         mouseHooking_ = false;
     }
+    // Building mode: the left button places, R turns the next piece.
+    GameObject* hammer = inv ? inv->hammerButton.get() : nullptr;
+    if (hammer && hammer->activeInHierarchy() && Input::pointerLocked() && !anyWindow) {
+        auto press = [this](const char* path) {
+            if (GameObject* o = scene().Find(path))
+                if (auto* b = o->GetComponent<Button>(); b && b->interactable) b->onClick.Invoke();
+        };
+        if (Input::GetKeyDown(Key::MouseLeft)) press("Canvas/ButtonsPanel/BuildButton");
+        if (Input::GetKeyDown(Key::R)) press("Canvas/ButtonsPanel/RotateButton");
+    }
     // Any other tool in hand: the left button is its action button.
     if (inv && Input::pointerLocked() && !anyWindow && !hookInHand && Input::GetKeyDown(Key::MouseLeft))
         for (const Ref<GameObject>* b : {&inv->axeButton, &inv->spearButton, &inv->crowbarButton, &inv->rifleButton,

@@ -128,5 +128,30 @@ TEST_F(DesktopControlsTest, a_click_in_mouse_look_presses_the_shown_tools_button
     EXPECT_EQ(axe, 1);
 }
 
+// Building mode on desktop: a click places, R turns; neither with the pointer free.
+TEST_F(DesktopControlsTest, in_building_mode_a_click_builds_and_r_rotates) {
+    int built = 0, turned = 0;
+    GameObject* canvas = scene.CreateObject("Canvas");
+    GameObject* panel = scene.CreateObject("ButtonsPanel", canvas);
+    scene.CreateObject("BuildButton", panel)->AddComponent<Button>()->onClick.AddListener([&] { ++built; });
+    scene.CreateObject("RotateButton", panel)->AddComponent<Button>()->onClick.AddListener([&] { ++turned; });
+    GameObject* hammer = scene.CreateObject("HammerButton", panel, false);
+    inv->hammerButton = hammer;
+    Input::SetPointerLock(true);
+    Frame(Key::MouseLeft);
+    Frame(Key::R);
+    EXPECT_EQ(built + turned, 0);  // not building
+    Inventory::isBuilding = true;  // the inventory shows the hammer only in building mode
+    hammer->SetActive(true);
+    Frame(Key::MouseLeft);
+    Frame(Key::R);
+    Frame(Key::R);
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(turned, 2);
+    Input::SetPointerLock(false);
+    Frame(Key::R);
+    EXPECT_EQ(turned, 2);
+}
+
 }  // namespace
 }  // namespace tb
