@@ -145,8 +145,12 @@ TEST_P(StrikeOrder, each_weapon_deals_its_damage_to_what_it_reaches_first) {
     }
     EXPECT_EQ(SharkAI::health, 120 - c.sharkLoss);
     EXPECT_EQ(SharkAI::spearCount, c.sharkLoss > 0 ? 1 : 0);
-    if (animal) EXPECT_EQ(animal->taken, c.animalTaken);
-    if (palm) EXPECT_EQ(palm->hpTree, c.palmHp);
+    if (animal) {
+        EXPECT_EQ(animal->taken, c.animalTaken);
+    }
+    if (palm) {
+        EXPECT_EQ(palm->hpTree, c.palmHp);
+    }
     EXPECT_EQ(Count("Blood(Clone)"), c.sharkLoss > 0 || c.animalTaken > 0 ? 1 : 0);
 }
 
