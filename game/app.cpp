@@ -22,6 +22,8 @@
 #include "game/script_runner.h"
 #include "game/systems.h"
 #include "items/message_array.h"
+#include "menus/game_menu.h"
+#include "menus/game_settings.h"
 #include "quests/localization.h"
 #include "platform/files.h"
 #include "platform/input.h"
@@ -65,6 +67,8 @@ const char* UsageText() {
            "  --seed N                seed the random source\n"
            "  --width W --height H    window size (default 1280x720)\n"
            "  --fullscreen            fill the screen\n"
+           "  --menu                  open on the main menu (the default in a window without --script)\n"
+           "  --play                  go straight into the game\n"
            "  --screenshot FILE       write a PNG of frame --at-frame N, then quit\n"
            "  --at-frame N\n"
            "  --bench-frames N        time N frames and print the frame-time figures\n"
@@ -110,13 +114,15 @@ bool ParseOptions(int argc, char** argv, GameOptions& o, bool& help, std::string
         long n = 0;
         if (a == "--help" || a == "-h") help = true;
         else if (a == "--headless") o.headless = true;
-        else if (a == "--fullscreen") o.fullscreen = true;
+        else if (a == "--fullscreen") { o.fullscreen = true; o.windowGiven = true; }
+        else if (a == "--menu") o.menu = true;
+        else if (a == "--play") o.play = true;
         else if (a == "--seconds") { if (!num(o.seconds)) return false; }
         else if (a == "--frames") { if (!integer(o.frames)) return false; }
         else if (a == "--at-frame") { if (!integer(o.atFrame)) return false; }
         else if (a == "--bench-frames") { if (!integer(o.benchFrames)) return false; }
-        else if (a == "--width") { if (!integer(n)) return false; o.width = static_cast<int>(n); }
-        else if (a == "--height") { if (!integer(n)) return false; o.height = static_cast<int>(n); }
+        else if (a == "--width") { if (!integer(n)) return false; o.width = static_cast<int>(n); o.windowGiven = true; }
+        else if (a == "--height") { if (!integer(n)) return false; o.height = static_cast<int>(n); o.windowGiven = true; }
         else if (a == "--seed") {
             if (!NeedValue(i, argc, a, error)) return false;
             // strtoull takes "", "-1" (as 2^64-1) and wraps past the range without a word; digits only here.
@@ -145,6 +151,7 @@ bool ParseOptions(int argc, char** argv, GameOptions& o, bool& help, std::string
         else { error = "unknown option " + a; return false; }
     }
     if (o.width < 64 || o.height < 64) { error = "window size too small"; return false; }
+    if (o.menu && o.play) { error = "--menu and --play cannot both be given"; return false; }
     // A folder reads as an empty script, which would end the run at once with success.
     if (!o.script.empty() && files::IsDirectory(o.script)) {
         error = "--script needs a file, \"" + o.script + "\" is a folder";
@@ -248,8 +255,11 @@ int RunGame(const GameOptions& opt) {
         }
 
         RegisterScenes(scene, modules, content);
+        // A player at a window starts at the main menu; tests, bots and scripts start in play unless asked.
+        bool menu = opt.menu || (!opt.headless && opt.script.empty() && !opt.play);
+        Settings::keepWindow = opt.windowGiven;
         try {
-            scene.LoadSceneNow(0);
+            scene.LoadSceneNow(menu ? GameMenu::kMainMenuScene : 0);
         } catch (const std::exception& e) {
             // Content that could only be checked while building (a model, a clip) names itself here.
             std::fprintf(stderr, "tideborne: %s\n", e.what());

@@ -18,6 +18,9 @@ struct GameOptions {
     uint64_t seed = 0;
     int width = 1280, height = 720;
     bool fullscreen = false;
+    bool windowGiven = false;  // --width, --height or --fullscreen: this run's window, whatever the settings say
+    bool menu = false;         // --menu: open on the main menu (a window without a script does anyway)
+    bool play = false;         // --play: straight into the game
     std::string screenshot;
     long atFrame = -1;
     long benchFrames = -1;

@@ -2,6 +2,8 @@
 
 #include "core/game_module.h"
 #include "core/scene.h"
+#include "menus/game_menu.h"
+#include "menus/main_menu.h"
 
 namespace tb {
 
@@ -9,6 +11,8 @@ void RegisterScenes(Scene& scene, const ModuleRegistry& modules, const Content& 
     // Class-wide fields start afresh with every load of scene 0.
     scene.OnSceneLoad([&modules] { modules.ResetAll(); });
     scene.SetSceneBuilder(0, [&modules, &content](Scene& s) { modules.BuildScene(s, content); });
+    // The main menu is no module's scene: it borrows the world, the sky and the interface files they read.
+    scene.SetSceneBuilder(GameMenu::kMainMenuScene, [&content](Scene& s) { BuildMainMenuScene(s, content); });
 }
 
 }  // namespace tb

@@ -7,7 +7,7 @@ class Scene;
 class ModuleRegistry;
 class Content;
 
-/// Registers the builder of scene 0 over `modules` and `content` (both must outlive the scene's loads).
+/// Registers the builders of scene 0 and of the main menu (scene 1) over `modules` and `content` (both must outlive the scene's loads).
 void RegisterScenes(Scene& scene, const ModuleRegistry& modules, const Content& content);
 
 }  // namespace tb

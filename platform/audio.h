@@ -134,6 +134,8 @@ public:
     void SetMute(bool on);
     /// Plays the clip when the component is enabled.
     bool playOnAwake = false;
+    /// Heard at the music volume instead of the effects volume.
+    bool music = false;
     /// Distances in metres for spatial attenuation.
     float minDistance = 1.0f;
     float maxDistance = 500.0f;
@@ -198,6 +200,11 @@ public:
     /// Overall gain, 0..1 (the listener's volume).
     float masterVolume() const { return master_; }
     void SetMasterVolume(float v);
+    /// Gains of the two kinds of sound, 0..1: sources marked `music`, and everything else.
+    float effectsVolume() const { return effects_; }
+    float musicVolume() const { return music_; }
+    void SetEffectsVolume(float v);
+    void SetMusicVolume(float v);
     /// Where the listener was put at the last frame.
     Vec3 listenerPosition() const { return listenerPos_; }
     /// The scene whose "MainCamera" carries the listener. Sources tell the system at creation; call this when
@@ -230,6 +237,9 @@ private:
     std::vector<std::unique_ptr<Voice>> voices_;
     int nextVoice_ = 1;
     float master_ = 1.0f;
+    float effects_ = 1.0f, music_ = 1.0f;
+    float KindGain(const AudioSource* s) const { return s && s->music ? music_ : effects_; }
+    void KindVolumeChanged();
     bool paused_ = false;
     Vec3 listenerPos_{0.0f};
     Ref<GameObject> listener_;

@@ -28,6 +28,7 @@ struct State {
     std::map<std::string, std::array<Vec2, Input::kSourceCount>, std::less<>> axes;
     std::map<std::string, ButtonState, std::less<>> buttons;
     bool locked = false, visible = true;
+    std::array<Key, static_cast<size_t>(Key::Count)> remap{};  // None: the key itself
 };
 
 State& S() {
@@ -86,12 +87,31 @@ void Input::SetPointerVisible(bool visible) { S().visible = visible; }
 
 void Input::SetKey(Key k, bool down) {
     auto& s = S();
-    size_t i = Idx(k);
+    size_t i = Idx(Remapped(k));
     if (i == 0 || i >= s.keys.size()) return;
     if (down && !s.keys[i]) s.downEdge[i] = true;
     if (!down && s.keys[i]) s.upEdge[i] = true;
     s.keys[i] = down;
 }
+
+void Input::RemapKey(Key physical, Key logical) {
+    auto& s = S();
+    size_t i = Idx(physical);
+    if (i == 0 || i >= s.remap.size()) return;
+    s.remap[i] = logical == physical ? Key::None : logical;
+    for (size_t k = 0; k < s.keys.size(); ++k)
+        if (s.keys[k]) s.upEdge[k] = true;
+    s.keys.fill(false);
+}
+
+Key Input::Remapped(Key physical) {
+    size_t i = Idx(physical);
+    if (i == 0 || i >= S().remap.size()) return Key::None;
+    Key r = S().remap[i];
+    return r == Key::None ? physical : r;
+}
+
+void Input::ClearRemaps() { S().remap.fill(Key::None); }
 
 void Input::SetMousePosition(Vec2 p) { S().mouse = p; }
 void Input::AddMouseDelta(Vec2 d) { S().delta += d; }

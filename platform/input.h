@@ -57,7 +57,14 @@ public:
     static void SetPointerVisible(bool visible);
 
     // Writing (backends and the script runner).
+    /// A key event from a device; a rebound key reaches game code as the key it stands for.
     static void SetKey(Key k, bool down);
+    /// Rebinding: events of `physical` reach game code as `logical` (Key::None: as themselves). Held keys are
+    /// let go, so that no key stays down under its old meaning.
+    static void RemapKey(Key physical, Key logical);
+    /// The key game code sees for `physical`.
+    static Key Remapped(Key physical);
+    static void ClearRemaps();
     static void SetMousePosition(Vec2 p);
     static void AddMouseDelta(Vec2 d);
     static void SetTouchCount(int n);

@@ -45,6 +45,20 @@ struct Screen {
     static inline int height = 720;
 };
 
+/// The window mode the settings ask for. The window applies each new request on its next frame; headless runs
+/// only keep it.
+struct DisplayMode {
+    static inline int width = 0, height = 0;  // window size in pixels; 0: as opened
+    static inline bool fullscreen = false;
+    static inline int requests = 0;  // counts requests, so the window sees a new one
+    static void Request(int w, int h, bool full) {
+        width = w;
+        height = h;
+        fullscreen = full;
+        ++requests;
+    }
+};
+
 /// Display settings the game menu fixes at start. The frame rate itself is Application::targetFrameRate,
 /// which the frame loop applies; the window applies the rest on its next frame.
 struct QualitySettings {

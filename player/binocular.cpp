@@ -36,7 +36,7 @@ void Binocular::BinocularOff() {
     if (GameObject* j = jumpBtn.get()) j->SetActive(true);
     if (GameObject* m = binocularMask.get()) m->SetActive(false);
     if (Camera* c = camera.get()) {
-        c->fieldOfView = 65.0f;
+        c->fieldOfView = normalFieldOfView;
         c->farClipPlane = 650.0f;
     }
     looking_ = false;

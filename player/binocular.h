@@ -14,6 +14,8 @@ class Camera;
 class Binocular : public Component {
     TB_COMPONENT(Binocular)
 public:
+    /// The view's field of view when not looking through (the player's setting), in degrees.
+    static inline float normalFieldOfView = 65.0f;
     /// The lens overlay with the zoom and close buttons; shown while looking through.
     Ref<GameObject> binocularMask;
     Ref<GameObject> jumpBtn;

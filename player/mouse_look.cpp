@@ -14,7 +14,7 @@ void MouseLook::Init(const Transform& character, const Transform& camera) {
 
 void MouseLook::LookRotation(Transform& character, Transform& camera, Vec2 look, float dt) {
     float yRot = look.x * Sensitivity * 15.0f;
-    float xRot = look.y * Sensitivity * 15.0f;
+    float xRot = look.y * Sensitivity * 15.0f * (invertY ? -1.0f : 1.0f);
     m_CharacterTargetRot = m_CharacterTargetRot * math::Euler(0.0f, yRot, 0.0f);
     // Positive x pitches the view down, so looking up is a negative turn.
     m_CameraTargetRot = m_CameraTargetRot * math::Euler(-xRot, 0.0f, 0.0f);

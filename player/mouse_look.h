@@ -12,6 +12,9 @@ class Transform;
 struct MouseLook {
     /// Scales the look input (the settings slider's 0..1 value); 15 degrees per unit of input at 1.
     static inline ClassWide<float> Sensitivity{1.0f};
+    /// The settings' invert-look choice: pushing up looks down. A setting of the player, not of a game, so it
+    /// outlives scene loads.
+    static inline bool invertY = false;
 
     bool clampVerticalRotation = true;
     float MinimumX = -90.0f, MaximumX = 90.0f;  // degrees

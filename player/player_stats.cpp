@@ -151,15 +151,9 @@ void PlayerStats::GameOver(int i) {
         return;
     }
     if (i != 0) return;
-    std::string language = Localization::GetLanguage();
     hookState = PrefsStore::GetInt("AutoHook") > 0 ? 1 : 0;
-    float sensitivity = sensetiveSlider ? sensetiveSlider->value() : PrefsStore::GetFloat("SensetivityValue", 0.5f);
-    PrefsStore::DeleteAll();
+    WipeForNewGame(sensetiveSlider ? sensetiveSlider->value() : PrefsStore::GetFloat("SensetivityValue", 0.5f));
     if (auto* inv = inventoryManager.get()) inv->dHandlerUpdate();
-    PrefsStore::SetFloat("SensetivityValue", sensitivity);
-    PrefsStore::SetInt("AutoHook", hookState);
-    Localization::SetLanguage(language);
-    Localization::SaveLanguage();
     currentHealth = currentHungry = currentThirst = 50.0f;
     StoreVitals();
     gameOver = false;
@@ -167,6 +161,16 @@ void PlayerStats::GameOver(int i) {
     // the position of the game just deleted.
     leavingGame = true;
     scene().LoadScene(0);
+}
+
+void PlayerStats::WipeForNewGame(float sensitivity) {
+    std::string language = Localization::GetLanguage();
+    int hook = PrefsStore::GetInt("AutoHook") > 0 ? 1 : 0;
+    PrefsStore::DeleteAll();
+    PrefsStore::SetFloat("SensetivityValue", sensitivity);
+    PrefsStore::SetInt("AutoHook", hook);
+    Localization::SetLanguage(language);
+    Localization::SaveLanguage();
 }
 
 void PlayerStats::RespawnVideo() {

@@ -46,6 +46,9 @@ public:
 
     /// 0: a new game; 1: a respawn paid for with a rewarded video.
     void GameOver(int i);
+    /// What a new game keeps: wipes the store but for the sensitivity, the automatic hook and the language
+    /// (the game-over window's new game and the main menu's).
+    static void WipeForNewGame(float sensitivity);
     /// A plain reload: the living player as last saved (death itself is never stored).
     void GameOver();
     /// Respawn keeping half of the basic resources.

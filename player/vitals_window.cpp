@@ -62,10 +62,8 @@ void BuildVitals(Scene& scene, const VitalsTuning& tuning, const VitalsLayout& l
     GameObject* player = scene.FindWithTag("Player");
     if (!scene.Find("Canvas/Panels") || !player) return;
 
-    // The overlay goes under the HUD; the slider into the (hidden) inventory window.
+    // The overlay goes under the HUD. The sensitivity slider is the settings' (menus hands it over).
     ui::BuiltLayout built = BuildGameLayout(scene, layout.doc, {});
-    GameObject* sliderObject = built.Find("Canvas/Panels/InventoryPanel/SensitivitySlider");
-    Slider* slider = sliderObject ? sliderObject->GetComponent<Slider>() : nullptr;
 
     GameObject* bars = scene.Find("Canvas/StatsPanel");
     auto bar = [&](const char* name) -> Image* {
@@ -83,11 +81,8 @@ void BuildVitals(Scene& scene, const VitalsTuning& tuning, const VitalsLayout& l
         ps.hungryImage = bar("HungerBar");
         ps.thirstImage = bar("ThirstBar");
         ps.goPanel = built.Find("Canvas/Panels/GameOverPanel");
-        ps.sensetiveSlider = slider;
     });
     BindGameLayout(built, VitalsActions(stats));
-    // The look follows the slider at once; the value is stored when the vitals are saved.
-    if (slider) slider->onValueChanged.AddListener([stats](float) { stats->SensetiveChange(); });
 }
 
 }  // namespace tb

@@ -1,6 +1,6 @@
 #pragma once
 // The vitals on the player: the HUD's three bars, the red overlay that flashes when hurt, the game-over window
-// and the camera-sensitivity slider (in the inventory window until the game menu exists).
+// (the camera-sensitivity slider is in the settings, built by menus).
 
 #include <optional>
 #include <string>
@@ -31,7 +31,7 @@ struct VitalsLayout {
 /// Reads and checks assets/ui/vitals.json; faults go to `errors`, named by file and node.
 std::optional<VitalsLayout> LoadVitalsLayout(ContentErrors& errors);
 
-/// Puts PlayerStats on "Player" with its bars, overlay, game-over window and slider. Needs the HUD frame, the
+/// Puts PlayerStats on "Player" with its bars, overlay and game-over window. Needs the HUD frame, the
 /// inventory window and the GameController alive.
 void BuildVitals(Scene& scene, const VitalsTuning& tuning, const VitalsLayout& layout);
 

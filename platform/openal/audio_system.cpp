@@ -195,6 +195,14 @@ void AudioSystem::ClearPlayed() { backend_->ClearRecords(); }
 int AudioSystem::activeVoices() const { return static_cast<int>(voices_.size()); }
 int AudioSystem::clipBuffers() const { return backend_->clipBuffers(); }
 void AudioSystem::SetMasterVolume(float v) { master_ = std::clamp(v, 0.0f, 1.0f); }
+void AudioSystem::SetEffectsVolume(float v) {
+    effects_ = std::clamp(v, 0.0f, 1.0f);
+    KindVolumeChanged();
+}
+void AudioSystem::SetMusicVolume(float v) {
+    music_ = std::clamp(v, 0.0f, 1.0f);
+    KindVolumeChanged();
+}
 
 namespace {
 float SourceGain(const AudioSource* s) { return s ? (s->mute() ? 0.0f : s->volume()) : 1.0f; }
@@ -215,7 +223,7 @@ int AudioSystem::StartVoice(AudioSource* src, const AudioClip& clip, float scale
     audio_detail::VoiceStart s;
     s.id = v->id;
     s.clip = clip.data_;
-    s.gain = SourceGain(src) * scale;
+    s.gain = SourceGain(src) * scale * KindGain(src);
     s.pitch = src ? src->pitch() : 1.0f;
     s.loop = loop;
     s.spatial = v->spatial;
@@ -264,7 +272,13 @@ void AudioSystem::StopVoicesOf(AudioSource* src) {
 
 void AudioSystem::SourceChanged(AudioSource* src) {
     for (auto& v : voices_)
-        if (v->source == src) backend_->Update(v->id, SourceGain(src) * v->scale, src->pitch(), v->position);
+        if (v->source == src) backend_->Update(v->id, SourceGain(src) * v->scale * KindGain(src), src->pitch(), v->position);
+}
+
+void AudioSystem::KindVolumeChanged() {
+    for (auto& v : voices_)
+        backend_->Update(v->id, SourceGain(v->source) * v->scale * KindGain(v->source),
+                         v->source ? v->source->pitch() : 1.0f, v->position);
 }
 
 void AudioSystem::PlayClipAtPoint(const AudioClip& clip, const Vec3& position, float volume) {
@@ -303,7 +317,7 @@ void AudioSystem::EndFrame() {
         if (v.loop && len > 0) v.playhead = std::fmod(v.playhead, len);
         if (v.source) {
             v.position = v.source->transform().position();
-            backend_->Update(v.id, SourceGain(v.source) * v.scale, pitch, v.position);
+            backend_->Update(v.id, SourceGain(v.source) * v.scale * KindGain(v.source), pitch, v.position);
         }
         ++i;
     }

@@ -61,6 +61,7 @@ public:
         }
         SDL_GL_MakeCurrent(window_, context_);
         appliedVsync_ = QualitySettings::vSyncCount;
+        appliedDisplay_ = DisplayMode::requests;
         SDL_GL_SetSwapInterval(appliedVsync_ > 0 ? 1 : 0);
         UpdateSize();
         renderer_ = std::make_unique<gl::Renderer>();
@@ -108,6 +109,7 @@ public:
                 input_->Handle(e, ww, wh);
             }
         }
+        if (DisplayMode::requests != appliedDisplay_) ApplyDisplayMode();
         input_->Finish(Time::unscaledDeltaTime);
         input_->ApplyPointer(window_);
     }
@@ -140,6 +142,16 @@ public:
     std::string rendererName() const override { return rendererName_; }
 
 private:
+    void ApplyDisplayMode() {
+        appliedDisplay_ = DisplayMode::requests;
+        SDL_SetWindowFullscreen(window_, DisplayMode::fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        if (!DisplayMode::fullscreen && DisplayMode::width >= 64 && DisplayMode::height >= 64) {
+            SDL_SetWindowSize(window_, DisplayMode::width, DisplayMode::height);
+            SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        }
+        UpdateSize();
+    }
+
     void UpdateSize() {
         SDL_GL_GetDrawableSize(window_, &width_, &height_);
         if (width_ <= 0 || height_ <= 0) SDL_GetWindowSize(window_, &width_, &height_);
@@ -155,6 +167,7 @@ private:
     std::unique_ptr<SdlInput> input_;
     int width_ = 0, height_ = 0;
     int appliedVsync_ = 0;
+    int appliedDisplay_ = 0;
     long frames_ = 0;
     std::string rendererName_;
 };

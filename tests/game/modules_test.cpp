@@ -236,30 +236,11 @@ TEST_F(SceneZero, the_interface_keeps_its_drawing_order) {
     };
     GameObject* canvas = scene.Find("Canvas");
     ASSERT_TRUE(canvas);
-    EXPECT_EQ(names(canvas), "BloodSplat,BinocularMask,Crosshair,ToolHint,Hotbar,ButtonsPanel,StatsPanel,MessageFeed,Panels,QuestMarker,LanguageButton");
+    // The pause button, the pause menu and the settings go over everything once the first frame has run.
+    EXPECT_EQ(names(canvas), "BloodSplat,BinocularMask,Crosshair,ToolHint,Hotbar,ButtonsPanel,StatsPanel,MessageFeed,Panels,QuestMarker,LanguageButton,PauseButton,PauseMenu,Settings");
     EXPECT_EQ(names(canvas->FindChild("Panels")), "InventoryPanel,CraftsPanel,BarrelPanel,GameOverPanel");
     EXPECT_EQ(names(canvas->FindChild("Panels/InventoryPanel")),
-              "Title,InventoryGrid,Trash,CloseInventory,SensitivityLabel,SensitivitySlider");
-}
-
-// The camera sensitivity sits in the inventory window: it shows the stored value, and a tap moves the look at
-// once and the stored value when the game is paused.
-TEST_F(SceneZero, the_sensitivity_slider_shows_and_moves_the_stored_sensitivity) {
-    ASSERT_TRUE(inventory());
-    inventory()->OpenInventory();
-    scene.Frame(1 / 30.0f);
-    GameObject* track = scene.Find("Canvas/Panels/InventoryPanel/SensitivitySlider");
-    ASSERT_TRUE(track);
-    auto* slider = track->GetComponent<Slider>();
-    ASSERT_TRUE(slider);
-    EXPECT_FLOAT_EQ(slider->value(), 0.5f);  // what a first start stores
-    std::string error;
-    ASSERT_TRUE(scene.GetSystem<UiSystem>()->Tap(*track, error)) << error;  // the middle of 0.05 .. 1
-    scene.Frame(1 / 30.0f);
-    EXPECT_NEAR(slider->value(), 0.525f, 1e-3f);
-    EXPECT_NEAR(MouseLook::Sensitivity, 0.525f, 1e-3f);
-    scene.Pause(true);
-    EXPECT_NEAR(PrefsStore::GetFloat("SensetivityValue"), 0.525f, 1e-3f);
+              "Title,InventoryGrid,Trash,CloseInventory");
 }
 
 // The hands under the camera: what the hotbar puts in hand, and the hook in hand.

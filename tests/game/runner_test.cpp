@@ -60,6 +60,40 @@ protected:
     std::filesystem::path dir;
 };
 
+// The way a player goes: the main menu into a new game, the pause menu back out, and a new game again, which
+// is asked for first now that a game exists.
+TEST_F(HeadlessRun, a_script_goes_from_the_main_menu_into_play_and_back_through_the_pause_menu) {
+    auto r = Run("--menu",
+                 "frames 2\n"
+                 "dump menu\n"
+                 "tap MainMenu/Buttons/NewGame\n"
+                 "frames 3\n"
+                 "dump menu\n"
+                 "key escape tap\n"
+                 "frames 2\n"
+                 "dump menu\n"
+                 "tap Canvas/PauseMenu/MainMenu\n"
+                 "frames 3\n"
+                 "dump menu\n"
+                 "tap MainMenu/Buttons/NewGame\n"
+                 "frames 1\n"
+                 "dump menu\n"
+                 "tap MainMenu/Confirm/ConfirmYes\n"
+                 "frames 3\n"
+                 "dump menu\n"
+                 "quit\n");
+    EXPECT_EQ(r.status, 0) << r.out;
+    const char* steps[] = {"menu main focus NewGame time running scene 1", "menu none focus none time running scene 0",
+                           "menu pause focus Resume time stopped scene 0", "menu main focus Continue time running scene 1",
+                           "menu confirm focus ConfirmNo time running scene 1", "menu none focus none time running scene 0"};
+    size_t at = 0;
+    for (const char* s : steps) {
+        size_t f = r.out.find(s, at);
+        ASSERT_NE(f, std::string::npos) << "missing, in order: " << s << "\n" << r.out;
+        at = f;
+    }
+}
+
 TEST_F(HeadlessRun, a_timed_run_exits_zero_and_leaves_a_store_file) {
     auto r = Run("--seconds 1");
     EXPECT_EQ(r.status, 0) << r.out;

@@ -30,7 +30,7 @@ public:
 // The files in the order the game builds them: later files fill objects the earlier ones made.
 const char* const kShippedFiles[] = {"ui/hud.json",      "ui/feed.json",     "ui/quests.json", "ui/inventory.json",
                                      "ui/crafting.json", "ui/language.json", "ui/barrel.json", "ui/vitals.json",
-                                     "ui/hook.json"};
+                                     "ui/hook.json",     "ui/menus.json",    "ui/menu_settings.json"};
 
 // The action names the shipped files bind.
 const char* const kActions[] = {"ChangeLanguage", "ItemPanelSelect", "CloseInventory", "OpenInventory",
@@ -141,10 +141,9 @@ const Expected kPaths[] = {
     {"Canvas/Panels/InventoryPanel/Trash", {64, 64}, kImage | kButton | kNamed, nullptr},
     {"Canvas/Panels/InventoryPanel/Trash/Lid", {36, 7}, kImage, nullptr},
     {"Canvas/Panels/InventoryPanel/CloseInventory", {56, 56}, kImage | kButton, nullptr},
-    {"Canvas/Panels/InventoryPanel/SensitivityLabel", {260, 36}, kText, "SensCamera"},
-    {"Canvas/Panels/InventoryPanel/SensitivitySlider", {230, 20}, kImage | kSlider, nullptr},
-    {"Canvas/Panels/InventoryPanel/SensitivitySlider/Fill", {230, 20}, kImage, nullptr},  // the slider sets its width
-    {"Canvas/Panels/InventoryPanel/SensitivitySlider/Handle", {22, 34}, kImage, nullptr},
+    {"Canvas/Settings/Window/GameColumn/SensitivityRow/Label", {224, 46}, kText, "SensCamera"},
+    {"Canvas/Settings/Window/GameColumn/SensitivityRow/SensitivitySlider", {84, 18}, kImage | kSlider, nullptr},
+    {"Canvas/Settings/Window/GameColumn/SensitivityRow/SensitivitySlider/Handle", {20, 32}, kImage, nullptr},
     {"Canvas/Panels/CraftsPanel", {860, 540}, kImage, nullptr},
     {"Canvas/Panels/CraftsPanel/Title", {400, 50}, kText, "Crafts"},
     {"Canvas/Panels/CraftsPanel/CloseCrafts", {56, 56}, kImage | kButton, nullptr},
@@ -217,8 +216,6 @@ TEST_F(LayoutDataTest, shipped_layouts_put_objects_where_todays_code_puts_them) 
         {"Canvas/MessageFeed/MessageBlock", {296, 168}},
         {"Canvas/Panels/InventoryPanel/CloseInventory", {904, 126.6f}},
         {"Canvas/Panels/InventoryPanel/Trash", {890, 572.6f}},
-        {"Canvas/Panels/InventoryPanel/SensitivitySlider", {739, 558.6f}},
-        {"Canvas/Panels/InventoryPanel/SensitivitySlider/Handle", {624, 558.6f}},  // at the low end: no value yet
         {"Canvas/Panels/CraftsPanel/TabTools", {640, 185}},
         {"Canvas/Panels/CraftsPanel/CloseCrafts", {1028, 123}},
         {"Canvas/Panels/BarrelPanel/BarrelYes", {760, 400}},
@@ -237,10 +234,11 @@ TEST_F(LayoutDataTest, shipped_layouts_keep_todays_order_flags_and_references) {
     BuildShipped();
     // Siblings in build order; the hurt overlay goes under the HUD.
     EXPECT_EQ(ChildNames(Find("Canvas")),
-              "Crosshair,ToolHint,BloodSplat,Hotbar,ButtonsPanel,StatsPanel,MessageFeed,Panels,QuestMarker,LanguageButton");
+              "Crosshair,ToolHint,BloodSplat,Hotbar,ButtonsPanel,StatsPanel,MessageFeed,Panels,QuestMarker,LanguageButton,"
+              "PauseButton,PauseMenu,Settings");
     EXPECT_EQ(ChildNames(Find("Canvas/Panels")), "InventoryPanel,CraftsPanel,BarrelPanel,GameOverPanel");
     EXPECT_EQ(ChildNames(Find("Canvas/Panels/InventoryPanel")),
-              "Title,InventoryGrid,Trash,CloseInventory,SensitivityLabel,SensitivitySlider");
+              "Title,InventoryGrid,Trash,CloseInventory");
     EXPECT_EQ(ChildNames(Find("Canvas/Panels/CraftsPanel")),
               "Title,CloseCrafts,HookCraft,ComponentsList,ToolsList,UpgradesList,TabDetails,TabTools,TabRaftUp");
     EXPECT_EQ(ChildNames(Find("UI/CraftEntryTool")), "Picture,Name,Costs,Create,Video");
@@ -276,11 +274,11 @@ TEST_F(LayoutDataTest, shipped_layouts_keep_todays_order_flags_and_references) {
     EXPECT_EQ(Find("UI/CraftEntryComponent/Video/Play")->GetComponent<Text>()->text, "\u25B6");
 
     // References below a node point at the built children.
-    auto* slider = Find("Canvas/Panels/InventoryPanel/SensitivitySlider")->GetComponent<Slider>();
+    const std::string track = "Canvas/Settings/Window/GameColumn/SensitivityRow/SensitivitySlider";
+    auto* slider = Find(track.c_str())->GetComponent<Slider>();
     EXPECT_EQ(slider->minValue, 0.05f);
-    EXPECT_EQ(slider->fillRect.get(), Find("Canvas/Panels/InventoryPanel/SensitivitySlider/Fill")->GetComponent<RectTransform>());
-    EXPECT_EQ(slider->handleRect.get(),
-              Find("Canvas/Panels/InventoryPanel/SensitivitySlider/Handle")->GetComponent<RectTransform>());
+    EXPECT_EQ(slider->fillRect.get(), Find((track + "/Fill").c_str())->GetComponent<RectTransform>());
+    EXPECT_EQ(slider->handleRect.get(), Find((track + "/Handle").c_str())->GetComponent<RectTransform>());
     auto* scroll = Find("Canvas/Panels/CraftsPanel/ToolsList")->GetComponent<ScrollRect>();
     EXPECT_EQ(scroll->content.get(), Find("Canvas/Panels/CraftsPanel/ToolsList/Content")->GetComponent<RectTransform>());
 }
