@@ -175,8 +175,6 @@ void FishingRod::RemapReferences(const CloneMap& map) {
 void Bobber::FixedUpdate() {
     auto* rb = GetComponent<Rigidbody>();
     if (!rb || rb->isKinematic()) return;
-    const float dt = Time::fixedDeltaTime;
-    age_ += dt;
     const Vec3 p = transform().position();
     // Share of the float's height under the (flat) sea.
     float wet = (0.0f - (p.y - radius)) / (2.0f * radius);

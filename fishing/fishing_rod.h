@@ -88,9 +88,6 @@ public:
 protected:
     void FixedUpdate() override;
     void LateUpdate() override;
-
-private:
-    float age_ = 0.0f;
 };
 
 /// Moves towards `target` and is gone when it gets there.
