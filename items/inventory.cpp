@@ -136,6 +136,22 @@ void Inventory::dHandlerUpdate() {
     std::vector<Ref<DragHandler>> copy = dHandler;
     for (auto& d : copy)
         if (auto* h = d.get(); h && !h->gameObject().destroyed()) h->UpdateInfo();
+    GiveHomelessItems();
+}
+
+void Inventory::GiveHomelessItems() {
+    // Units held with no item object (there was no room when they came) would be out of reach for good: they get
+    // an object as soon as a place is free. The hammer's own place is position 0, which no search counts.
+    if (givingHomeless_) return;
+    givingHomeless_ = true;
+    for (size_t id = 0; id < itemTemplates.size(); ++id) {
+        const int i = static_cast<int>(id);
+        if (i == 1 || !itemTemplates[id]) continue;
+        const std::string key = KeyOf(i);
+        if (key.empty() || PrefsStore::GetInt(key) < 1 || ItemAvaliable(i)) continue;
+        if (!AddNewItemInInventory(i, PrefsStore::GetInt(key))) break;  // no room left for anything
+    }
+    givingHomeless_ = false;
 }
 
 void Inventory::SaveInventory() {
@@ -200,6 +216,7 @@ void Inventory::Start() {
     }
     LoadItemsPanel();
     LoadInventory();
+    GiveHomelessItems();
     checkWater = false;
 }
 
@@ -216,6 +233,8 @@ void Inventory::OnApplicationPause(bool paused) {
 void Inventory::OnApplicationQuit() { SaveAll(); }
 
 void Inventory::OpenInventory() {
+    // Ended first: closing the talk brings back the buttons and bars that this window hides.
+    if (auto* d = dialogManager.get()) d->EndDialogue();
     Show(buttonsPanel, false);
     Show(statsPanel, false);
     Show(craftsPanel, false);
@@ -231,6 +250,7 @@ void Inventory::CloseInventory() {
 }
 
 void Inventory::OpenCrafts() {
+    if (auto* d = dialogManager.get()) d->EndDialogue();
     Show(itemPanel, false);
     Show(buttonsPanel, false);
     Show(statsPanel, false);

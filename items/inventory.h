@@ -117,6 +117,8 @@ public:
     std::vector<Slot*> GridSlots() const;
     /// Counter key of an id ("" outside the template list).
     std::string KeyOf(int id) const;
+    /// Places an item object for every item held (counter above 0) that has none, while there is room.
+    void GiveHomelessItems();
 
 protected:
     void Awake() override;
@@ -126,6 +128,7 @@ protected:
     void Update() override;
 
 private:
+    bool givingHomeless_ = false;
     bool Swimming();
     /// The pickup trigger's station button goes before every selection.
     void HideZoneButton();

@@ -47,7 +47,8 @@ TEST_F(InventoryScene, a_stored_game_gets_no_kit_and_its_slots_back_skipping_unk
 
 TEST_F(InventoryScene, slots_saved_on_pause_come_back_at_the_next_start_with_current_counts) {
     Build();
-    inventory->RemoveItem(5);  // leaves out of position 3
+    PrefsStore::DeleteKey("Leaves");  // as the bin does before it takes the object out
+    inventory->RemoveItem(5);         // leaves out of position 3
     EXPECT_FALSE(PrefsStore::HasKey("ItemsPanelSlot3"));
     PrefsStore::SetInt("Wood", 31);
     scene().Pause(true);
@@ -118,11 +119,34 @@ TEST_F(InventoryScene, remove_item_empties_every_slot_of_that_id) {
     Build();
     ASSERT_TRUE(inventory->AddNewItemInInventory(3, 1));  // a second wood object (grid slot 0)
     EXPECT_EQ(IdAt(inventory->slotsPanel.get(), 0), 3);
+    PrefsStore::DeleteKey("Wood");  // the counter is the caller's business
     inventory->RemoveItem(3);
     EXPECT_FALSE(inventory->ItemAvaliable(3));
     EXPECT_EQ(IdAt(inventory->itemPanel.get(), 1), -1);
     EXPECT_EQ(IdAt(inventory->slotsPanel.get(), 0), -1);
-    EXPECT_EQ(PrefsStore::GetInt("Wood"), 20);  // the counter is the caller's business
+}
+
+// Units that found no room when they came are not lost: the first refresh after a place frees up, or the next
+// start, gives them their object.
+TEST_F(InventoryScene, units_held_without_an_object_get_one_as_soon_as_there_is_room) {
+    Build();
+    int extra = 0;
+    while (inventory->AddNewItemInInventory(9, 1) && extra < 100) ++extra;  // rope objects in every free place
+    ASSERT_GT(extra, 0);
+    ASSERT_FALSE(inventory->AddNewItemInInventory(30, 1));
+    PrefsStore::SetInt("SharkMeat", 3);  // held, with no object to show it
+    inventory->dHandlerUpdate();
+    EXPECT_FALSE(inventory->ItemAvaliable(30));
+    PrefsStore::DeleteKey("Ropes");  // spent: their places free at the refresh
+    inventory->dHandlerUpdate();
+    EXPECT_TRUE(inventory->ItemAvaliable(30));
+
+    // And at the next start, for a save made while there was no room.
+    PrefsStore::SetInt("Rom", 2);  // held by a save made while it had no object
+    scene().Pause(true);
+    NewScene();
+    Build();
+    EXPECT_TRUE(inventory->ItemAvaliable(111));
 }
 
 TEST_F(InventoryScene, a_call_made_while_another_add_runs_is_refused_and_the_guard_releases) {

@@ -123,9 +123,11 @@ TEST_F(ItemUseTest, food_drink_and_the_bandage_raise_their_vital_or_are_refused_
         EXPECT_EQ(LastPost(), c.post ? Localization::GetText(c.post) : "");
         EXPECT_EQ(Sounds(), c.sounds);
         EXPECT_FLOAT_EQ(stats->bloodSplat->color.a, c.id == 75 && c.wantLeft == 1 ? 0.0f : 0.5f);
+        // Units left with no object would be given one again: the counters go first, as the bin does.
+        PrefsStore::DeleteKey(key);
+        PrefsStore::DeleteKey("WaterBob");
         inventory->RemoveItem(c.id);
         inventory->RemoveItem(10);  // the bottle a drink gives back
-        PrefsStore::DeleteKey("WaterBob");
     }
 }
 
