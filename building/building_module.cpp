@@ -167,6 +167,33 @@ Building* PlayerBuilding(Scene& scene, std::string& error) {
 }
 
 void AddBuildingCommands(ScriptCommands& cmds) {
+    // What a bite or a bomb does, for checks and pictures of a damaged raft.
+    cmds.Add("damage", "damage X Y Z AMOUNT", [](Scene& scene, const std::vector<std::string>& args, std::ostream& out,
+                                                 std::string& error) {
+        Vec3 p;
+        int amount = 0;
+        if (args.size() != 4 || !ParseFloat(args[0], p.x) || !ParseFloat(args[1], p.y) || !ParseFloat(args[2], p.z) ||
+            !ParseInt(args[3], amount)) {
+            error = "damage X Y Z AMOUNT";
+            return false;
+        }
+        FoundationHP* nearest = nullptr;
+        float best = 0.6f * 0.6f;
+        for (FoundationHP* hp : scene.FindObjectsOfType<FoundationHP>()) {
+            const Vec3 d = hp->transform().position() - p;
+            if (float d2 = glm::dot(d, d); d2 < best) {
+                best = d2;
+                nearest = hp;
+            }
+        }
+        if (!nearest) {
+            error = "no structure with hit points within 0.6 of that point";
+            return false;
+        }
+        nearest->SetHP(nearest->HP() - amount);
+        out << "damage " << nearest->gameObject().name() << " hp " << nearest->HP() << "\n";
+        return true;
+    });
     cmds.Add("dump structures", "dump structures", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
                                                       std::string& error) {
         SaveManager* sm = SaveManager::OfScene(scene);

@@ -20,7 +20,9 @@ bool SaveManager::DeleteBlockButton() {
         return false;
     GameObject* target = hit.collider ? &hit.collider->gameObject() : nullptr;
     if (!target || target == &gameObject()) return false;
+    // Without a refund the structure goes at once rather than standing until the next start.
     if (auto* refund = target->GetComponent<DestroyCraft>()) refund->SetEnabled(true);
+    else scene().Destroy(target);
     RemoveElement(target->name(), target->transform().position());
     if (onDeleted) onDeleted();
     return true;

@@ -1,12 +1,18 @@
 #include "building/foundation_hp.h"
 
+#include <algorithm>
 #include <charconv>
+#include <vector>
 
 #include "building/save_manager.h"
 #include "core/game_object.h"
 #include "core/scene.h"
 #include "creatures/shark_ai.h"
 #include "creatures/shark_head_trigger.h"
+#include "feedback/audios_manager.h"
+#include "items/message_array.h"
+#include "platform/render.h"
+#include "quests/localization.h"
 #include "platform/physics.h"
 
 namespace tb {
@@ -29,10 +35,26 @@ void FoundationHP::Awake() {
     if (!sm) sm = SaveManager::OfScene(scene());
 }
 
+void FoundationHP::ShowDamage() {
+    shownHp_ = hp;
+    const float d = std::clamp((100.0f - static_cast<float>(hp)) / 100.0f, 0.0f, 1.0f);
+    const Color tint{1.0f - 0.35f * d, 1.0f - 0.55f * d, 1.0f - 0.6f * d, 1.0f};
+    std::vector<GameObject*> todo{&gameObject()};
+    while (!todo.empty()) {
+        GameObject* o = todo.back();
+        todo.pop_back();
+        if (auto* r = o->GetComponent<MeshRenderer>()) r->material()->SetColor(tint);
+        for (GameObject* c : o->children()) todo.push_back(c);
+    }
+}
+
 void FoundationHP::Update() {
+    if (hp != shownHp_ && hp > 0) ShowDamage();
     if (hp > 0) return;
     SharkHeadTrigger::canAttack = false;
     SharkAI::isAttack = false;
+    AudiosManager::Play("StructureBreak");
+    MessageArray::Post(Localization::GetText("RaftBroken"));
     if (SaveManager* s = sm.get()) s->RemoveElement(gameObject().name(), transform().position());
     scene().Destroy(&gameObject());
 }

@@ -28,6 +28,11 @@ protected:
     void Awake() override;
     void Update() override;
     void OnDestroy() override;
+
+private:
+    // Damage shows as the wood darkening and reddening with the hit points lost.
+    void ShowDamage();
+    int shownHp_ = 100;
 };
 
 }  // namespace tb

@@ -3,17 +3,18 @@
 // from the item counters, saves which item sits where on pause and quit, restores it at start, and gives the
 // starting kit on a new game. Lives on the object named "GameController".
 
+#include <memory>
 #include <vector>
 
 #include "building/building.h"
 #include "core/class_wide.h"
 #include "core/component.h"
 #include "core/ref.h"
-#include "platform/ui.h"
 
 namespace tb {
 
 class Crafting;
+struct Sprite;
 class Scene;
 class Hook;
 class DialogueManager;
@@ -49,8 +50,9 @@ public:
         knifeButton, unlockerButton, doorButton, engineButton, generatorButton, binocularButton;
     Ref<GameObject> hammerObject, crowbarObject, axeObject, spearObject, spearBooObject, glassObject, fishObject,
         fishRodObject, torchObject, rifleObject, boat_lObject, boat_rObject, knife_lObject, knife_rObject;
-    /// The pictures the hook and spear buttons show for each kind.
-    Sprite spearDefault, spearHalloween, hookDefault, hookHalloween;
+    /// The pictures the hook and spear buttons show for each kind (held by pointer so that this header stays
+    /// free of the interface's).
+    std::shared_ptr<Sprite> spearDefault, spearHalloween, hookDefault, hookHalloween;
     /// 0: no spear in hand, 1: the spear, 2: the second spear.
     int spearIndex = 0;
     /// 0: the ordinary hook, 1: the second hook.

@@ -33,12 +33,12 @@ void Hands(Scene& scene, AnimationManager::AnimationHandle action) {
 }
 
 // The picture sits on the button's "Icon" child (the first child of a plain button; the hook's gauge comes first).
-void ButtonPicture(const Ref<GameObject>& button, const Sprite& picture) {
+void ButtonPicture(const Ref<GameObject>& button, const std::shared_ptr<Sprite>& picture) {
     GameObject* b = button.get();
-    if (!b || !picture.image) return;
+    if (!b || !picture || !picture->image) return;
     for (GameObject* c : b->children())
         if (c->name() == "Icon")
-            if (auto* img = c->GetComponent<Image>()) img->sprite = picture;
+            if (auto* img = c->GetComponent<Image>()) img->sprite = *picture;
 }
 
 }  // namespace

@@ -71,11 +71,11 @@ void BuildHook(Scene& scene, const HookLayout& layout, const ItemCatalogue* cata
     button->AddComponent<HookHandler>();
     if (auto* ui = scene.GetSystem<UiSystem>(); ui && catalogue) {
         if (const ItemInfo* info = catalogue->ByName("Hook")) {
-            inventory->hookDefault = ui->Icon(ItemIconDesc(*info, 96));
+            inventory->hookDefault = std::make_shared<Sprite>(ui->Icon(ItemIconDesc(*info, 96)));
             if (GameObject* icon = built.Find("Canvas/ButtonsPanel/HookButton/Icon"))
-                icon->GetComponent<Image>()->sprite = inventory->hookDefault;
+                icon->GetComponent<Image>()->sprite = *inventory->hookDefault;
         }
-        if (const ItemInfo* info = catalogue->ByName("DevilHook")) inventory->hookHalloween = ui->Icon(ItemIconDesc(*info, 96));
+        if (const ItemInfo* info = catalogue->ByName("DevilHook")) inventory->hookHalloween = std::make_shared<Sprite>(ui->Icon(ItemIconDesc(*info, 96)));
     }
     auto* level = panel->AddConfigured<HookLevel>([&](HookLevel& h) {
         h.videoButton = built.Find("Canvas/ButtonsPanel/HookButton/HookLevelPanel/HookVideo");

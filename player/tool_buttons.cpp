@@ -118,8 +118,8 @@ void BuildToolButtons(Scene& scene, const ToolsLayout& layout, const ItemCatalog
     }
     // The spear button shows the spear in hand: the plain or the devil one.
     if (ui && catalogue) {
-        if (const ItemInfo* s = catalogue->ByName("Spear")) inventory->spearDefault = ui->Icon(ItemIconDesc(*s, 96));
-        if (const ItemInfo* s = catalogue->ByName("SpearBoo")) inventory->spearHalloween = ui->Icon(ItemIconDesc(*s, 96));
+        if (const ItemInfo* s = catalogue->ByName("Spear")) inventory->spearDefault = std::make_shared<Sprite>(ui->Icon(ItemIconDesc(*s, 96)));
+        if (const ItemInfo* s = catalogue->ByName("SpearBoo")) inventory->spearHalloween = std::make_shared<Sprite>(ui->Icon(ItemIconDesc(*s, 96)));
     }
 
     GameObject* mask = built.Find("Canvas/BinocularMask");

@@ -321,7 +321,8 @@ TEST_F(SceneZeroHands, each_tool_chosen_in_the_hotbar_shows_exactly_its_model_in
         {28, "fishObject", nullptr, nullptr, nullptr},
         {structure, "hammerObject", "Idle", "HammerButton", "BuildHint"},
     };
-    const Sprite spears[] = {inventory()->spearDefault, inventory()->spearHalloween};
+    ASSERT_TRUE(inventory()->spearDefault && inventory()->spearHalloween);
+    const Sprite spears[] = {*inventory()->spearDefault, *inventory()->spearHalloween};
     EXPECT_TRUE(spears[0].image && spears[1].image && !(spears[0] == spears[1]));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
