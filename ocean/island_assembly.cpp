@@ -369,17 +369,20 @@ Footprint FootprintOf(const std::string& kind) {
 
 Quat Yaw(float degrees) { return math::Euler(0.0f, degrees, 0.0f); }
 
-// The lowest ground under a footprint, so that nothing hangs over a slope.
-float GroundUnder(const IslandShape& s, Vec2 at, Vec2 half, float yaw) {
-    float h = TerrainHeight(s, at);
+// The ground under a footprint: its lowest point for walls and posts, which go on into the ground, so that
+// nothing hangs over a slope; the mean for a chest, which would otherwise sink into the uphill side.
+float GroundUnder(const IslandShape& s, Vec2 at, Vec2 half, float yaw, bool lowest = true) {
+    float h = TerrainHeight(s, at), sum = h;
     const float c = std::cos(yaw * math::kDeg2Rad), sn = std::sin(yaw * math::kDeg2Rad);
     for (Vec2 k : {Vec2{-1, -1}, Vec2{1, -1}, Vec2{-1, 1}, Vec2{1, 1}}) {
         Vec2 local{k.x * half.x, k.y * half.y};
         // Yaw turns +z towards +x.
         Vec2 world{local.x * c + local.y * sn, -local.x * sn + local.y * c};
-        h = std::min(h, TerrainHeight(s, at + world));
+        float g = TerrainHeight(s, at + world);
+        h = std::min(h, g);
+        sum += g;
     }
-    return h;
+    return lowest ? h : sum / 5.0f;
 }
 
 struct PalisadePiece {
@@ -410,7 +413,7 @@ std::vector<Solid> ObjectSolids(const IslandDef& isle, const IslandObject& o) {
         }
         return out;
     }
-    float g = GroundUnder(isle.shape, o.at, Vec2{f.size.x, f.size.z} * 0.5f, o.facing);
+    float g = GroundUnder(isle.shape, o.at, Vec2{f.size.x, f.size.z} * 0.5f, o.facing, o.kind != "chest");
     out.push_back({World(isle, o.at, g + f.centerY), f.size, o.facing});
     return out;
 }
