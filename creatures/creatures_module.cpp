@@ -8,6 +8,7 @@
 #include "core/random.h"
 #include "core/scene.h"
 #include "core/text.h"
+#include "creatures/animal_assembly.h"
 #include "creatures/shark_ai.h"
 #include "creatures/shark_assembly.h"
 #include "creatures/shark_head_trigger.h"
@@ -38,14 +39,19 @@ TB_GAME_MODULE(creatures) {
     GameModule m{"creatures"};
     // The raft, the player and the debris templates (the shark meat) come first.
     m.after = {"ocean", "player"};
-    m.load = [](ContentContext& c) { c.content.Put(LoadSharkContent(c.errors)); };
+    m.load = [](ContentContext& c) {
+        c.content.Put(LoadSharkContent(c.errors));
+        c.content.Put(LoadAnimalContent(c.errors));
+    };
     m.build = [](Scene& s, const Content& c) {
+        if (const auto* animals = c.Get<AnimalContent>()) BuildAnimalTemplates(s, *animals);
         const auto* content = c.Get<SharkContent>();
         if (!content) return;
         BuildSharkTemplate(s, *content);
     };
     // The shark finds the player's vitals and the blood splat when it is created: it comes once they exist.
     m.link = [](Scene& s, const Content& c) {
+        if (const auto* animals = c.Get<AnimalContent>()) LinkAnimals(s, *animals);
         const auto* content = c.Get<SharkContent>();
         if (!content) return;
         LinkSharkStructures(s, *content);
@@ -53,6 +59,7 @@ TB_GAME_MODULE(creatures) {
         SpawnShark(s, {static_cast<float>(Random::Range(20, 40)), -2.5f, static_cast<float>(Random::Range(20, 40))});
     };
     m.commands = [](ScriptCommands& cmds) {
+        AddAnimalCommands(cmds);
         cmds.Add("dump shark", "dump shark", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
                                                 std::string& error) {
             SharkAI* shark = nullptr;
