@@ -268,7 +268,9 @@ TEST_F(FishingTest, the_float_is_lost_when_the_player_walks_8_m_off_or_puts_the_
         Frames(1);
         EXPECT_FALSE(rod->fl);
         EXPECT_FALSE(ButtonShown());
-        if (c.walk) EXPECT_EQ(hands->ActionName(), "FishGet");
+        if (c.walk) {
+            EXPECT_EQ(hands->ActionName(), "FishGet");
+        }
         EXPECT_EQ(scene().FindObjectsOfType<Bobber>().size(), 0u);
     }
 }

@@ -145,7 +145,9 @@ TEST_F(StationScene, each_station_takes_one_unit_works_twenty_seconds_and_hands_
         EXPECT_EQ(held, s->item.get());
         EXPECT_EQ(held->tag(), s->def->recipes[0].tag);
         EXPECT_FALSE(s->slot->enabled());  // nothing in or out while working
-        if (*c.working) EXPECT_TRUE(Visual(s, c.working)->activeSelf());
+        if (*c.working) {
+            EXPECT_TRUE(Visual(s, c.working)->activeSelf());
+        }
         Frames(1);
         EXPECT_EQ(Count(held), c.countWhileWorking ? "1" : "(hidden)");
         if (*c.spinning) {
@@ -161,7 +163,9 @@ TEST_F(StationScene, each_station_takes_one_unit_works_twenty_seconds_and_hands_
         EXPECT_TRUE(s->isCompleted);
         EXPECT_FLOAT_EQ(PrefsStore::GetFloat(key), 1);
         EXPECT_TRUE(s->slot->enabled());
-        if (*c.working) EXPECT_FALSE(Visual(s, c.working)->activeSelf());
+        if (*c.working) {
+            EXPECT_FALSE(Visual(s, c.working)->activeSelf());
+        }
 
         // The player holds none: the output waits in the slot, without its count, until dragged out.
         GameObject* out = s->slot->item();
