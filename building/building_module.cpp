@@ -378,7 +378,11 @@ void DressForTheirEnd(Scene& scene, const BuildingElements& elements, const Reci
         });
         refund->SetEnabled(false);  // the delete button turns it on
     }
+    // Its own layer, which meets only falling structures.
     GameObject* catcher = scene.CreateObject("StructureCatcher");
+    catcher->SetLayer(kCatcherLayer);
+    if (PhysicsWorld* world = Physics::World(scene))
+        for (int layer = 0; layer < kLayerCount; ++layer) world->IgnoreLayerCollision(kCatcherLayer, layer, layer != 9);
     catcher->transform().SetPosition({0.0f, -12.0f, 0.0f});
     catcher->AddComponent<BoxCollider>(Vec3{6000.0f, 2.0f, 6000.0f})->SetTrigger(true);
     catcher->AddComponent<DestroyObjects>();

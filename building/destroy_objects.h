@@ -9,6 +9,9 @@ namespace tb {
 
 class SaveManager;
 
+/// The catcher's layer: it meets only the structure layer.
+constexpr int kCatcherLayer = 22;
+
 class DestroyObjects : public Component {
     TB_COMPONENT(DestroyObjects)
 public:

@@ -16,6 +16,7 @@
 #include "ocean/palm_assembly.h"
 #include "platform/files.h"
 #include "platform/navigation.h"
+#include "building/destroy_objects.h"
 #include "platform/physics.h"
 #include "platform/render.h"
 
@@ -632,6 +633,12 @@ NavMeshBuildStats BakeIslandNavMesh(Scene& scene, const WorldData& data) {
 }
 
 void BuildIslands(Scene& scene, const WorldData& data) {
+    // The sea's swimming volume and the structure catcher are boxes kilometres wide: against the islands' triangle
+    // meshes they cost every physics step a test per drowned triangle, for contacts nothing reads.
+    if (PhysicsWorld* world = Physics::World(scene)) {
+        world->IgnoreLayerCollision(kGroundLayer, 4);
+        world->IgnoreLayerCollision(kGroundLayer, kCatcherLayer);
+    }
     Materials mats;
     GameObject* root = scene.CreateObject("Islands");
     for (const IslandDef& isle : data.islands) BuildIsland(scene, root, isle, data.look, mats);
