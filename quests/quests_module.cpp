@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/system.h"
 #include "platform/ui.h"
+#include "quests/dialogue_assembly.h"
 #include "quests/dialogue_manager.h"
 #include "quests/game_layouts.h"
 #include "quests/language_menu.h"
@@ -26,6 +27,11 @@ struct QuestChain {
 // The quest marker, and the language button made in the link step.
 struct QuestLayouts {
     ui::LayoutDocument marker, language;
+};
+
+// The quest giver's talk button and dialogue panel.
+struct DialogueLayout {
+    ui::LayoutDocument doc;
 };
 
 ui::LayoutActions LanguageActions(LanguageMenu* menu) {
@@ -46,14 +52,18 @@ bool CheckLocalizationAsset(const std::string& path, ContentErrors& errors) {
     return true;
 }
 
-void BuildQuests(Scene& scene, const QuestChain* chain, const QuestLayouts* layouts) {
+void BuildQuests(Scene& scene, const QuestChain* chain, const QuestLayouts* layouts, const DialogueLayout* dialogue) {
     scene.CreateObject("Localization")->AddComponent<Localization>();
     GameObject* marker = nullptr;
     if (layouts) marker = BuildGameLayout(scene, layouts->marker, {}).Find("Canvas/QuestMarker");
-    scene.CreateObject("DialogueManager")->AddConfigured<DialogueManager>([&](DialogueManager& d) {
+    ui::BuiltLayout panel;
+    if (dialogue) panel = BuildDialoguePanel(scene, dialogue->doc);
+    auto* dm = scene.CreateObject("DialogueManager")->AddConfigured<DialogueManager>([&](DialogueManager& d) {
         if (chain) d.questsList = chain->quests;
         d.identif = marker;
+        if (dialogue) WireDialoguePanel(panel, d);
     });
+    if (dialogue) BuildQuestGiver(scene, panel, dm);
 }
 
 // The flag button cycles the language; it sits over everything else in the top-right corner.
@@ -86,12 +96,21 @@ TB_GAME_MODULE(quests) {
         auto marker = LoadGameLayout("ui/quests.json", {}, {}, c.errors);
         auto language = LoadGameLayout("ui/language.json", {}, LanguageActions(nullptr), c.errors);
         if (marker && language) c.content.Put(QuestLayouts{std::move(*marker), std::move(*language)});
+        if (auto d = LoadGameLayout("ui/dialogue.json", {}, DialogueActions(nullptr, nullptr), c.errors))
+            c.content.Put(DialogueLayout{std::move(*d)});
     };
-    m.build = [](Scene& s, const Content& c) { BuildQuests(s, c.Get<QuestChain>(), c.Get<QuestLayouts>()); };
+    m.build = [](Scene& s, const Content& c) {
+        BuildQuests(s, c.Get<QuestChain>(), c.Get<QuestLayouts>(), c.Get<DialogueLayout>());
+    };
     m.link = [](Scene& s, const Content& c) {
         if (const auto* layouts = c.Get<QuestLayouts>()) BuildLanguageButton(s, layouts->language);
     };
     m.commands = [](ScriptCommands& cmds) {
+        cmds.Add("dump dialogue", "dump dialogue", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
+                                                      std::string&) {
+            DumpDialogue(scene, out);
+            return true;
+        });
         cmds.Add("language", "language CODE", [](Scene&, const std::vector<std::string>& args, std::ostream&,
                                                  std::string& error) {
             if (args.size() != 1 || Localization::IndexOf(args[0]) < 0) {

@@ -4,6 +4,7 @@
 uniform vec4 _Color = vec4(1.0);
 uniform float _Wrap = 0.0;   // 0: plain Lambert; up to 1: light wraps round (softer, for foliage and cloth)
 uniform float _Grain = 0.0;  // 0..1: strength of the surface grain
+uniform vec4 _EmissionColor = vec4(0.0);  // added light, with the keyword _EMISSION (the quest giver's glow)
 
 #ifdef VERTEX
 layout(location = 0) in vec3 a_Position;
@@ -37,6 +38,10 @@ void main() {
     float w = clamp(_Wrap, 0.0, 1.0);
     vec3 l = tbAmbient(n) + tb_LightColor0 * max((dot(n, -tb_LightDir0) + w) / (1.0 + w), 0.0) +
              tb_LightColor1 * max((dot(n, -tb_LightDir1) + w) / (1.0 + w), 0.0);
-    o_Color = vec4(mix(albedo.rgb * l, v_Fog.rgb, v_Fog.a), albedo.a);
+    vec3 lit = albedo.rgb * l;
+#ifdef _EMISSION
+    lit += _EmissionColor.rgb;
+#endif
+    o_Color = vec4(mix(lit, v_Fog.rgb, v_Fog.a), albedo.a);
 }
 #endif
