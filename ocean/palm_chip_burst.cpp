@@ -12,10 +12,11 @@ void PalmChipBurst::Start() {
     pieces_.clear();
     for (GameObject* c : gameObject().children()) {
         Piece p;
-        // Out of the surface (the object's up), fanned sideways.
+        // Out of the surface (the object's up), fanned sideways along the bark and kicked upwards, so that they
+        // spray past the striker rather than into his face.
         const Vec2 side = Random::InsideUnitCircle() * spread;
         const Vec3 local = math::Normalized(Vec3{side.x, 1.0f, side.y});
-        p.velocity = transform().rotation() * local * Random::Range(minSpeed, maxSpeed);
+        p.velocity = transform().rotation() * local * Random::Range(minSpeed, maxSpeed) + Vec3{0.0f, lift, 0.0f};
         p.spin = {Random::Range(-900.0f, 900.0f), Random::Range(-900.0f, 900.0f), Random::Range(-300.0f, 300.0f)};
         p.scale = c->transform().localScale();
         c->transform().SetLocalRotation(math::Euler(Random::Range(0.0f, 360.0f), Random::Range(0.0f, 360.0f), 0.0f));

@@ -14,10 +14,11 @@ class PalmChipBurst : public Component {
 public:
     /// Seconds until the pieces have shrunk to nothing.
     float lifeTime = 0.7f;
-    /// Launch speed range, m/s.
-    float minSpeed = 1.2f, maxSpeed = 2.6f;
-    /// Spread about the up axis (0: straight out, 1: a hemisphere).
-    float spread = 0.7f;
+    /// Launch speed range out of the surface, m/s, and the upward kick every piece gets on top of it.
+    float minSpeed = 0.7f, maxSpeed = 1.6f;
+    float lift = 1.2f;
+    /// Spread about the object's up axis (0: straight out; larger fans the pieces sideways).
+    float spread = 1.4f;
     float gravity = 9.8f;
 
 protected:

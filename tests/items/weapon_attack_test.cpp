@@ -227,9 +227,19 @@ TEST_F(WeaponAttackTest, an_axe_stroke_leaves_a_chip_mark_on_the_bark_and_splint
     const Vec3 up = mark->transform().rotation() * Vec3{0, 1, 0};
     EXPECT_LT(glm::dot(up, cam->transform().forward()), -0.7f);
     ASSERT_EQ(Count("WoodSparks(Clone)"), 1);
+    GameObject* sparks = scene->Find("WoodSparks(Clone)");
+    ASSERT_GE(sparks->childCount(), 5);
+    for (int i = 0; i < 3; ++i) scene->Frame(1.0f / 30.0f);
+    // They fly off the bark, none into it, still at full size.
+    for (GameObject* piece : sparks->children()) {
+        const Vec3 out = piece->transform().position() - bark.point;
+        EXPECT_GT(glm::dot(out, bark.normal), 0.0f);
+        EXPECT_GT(glm::length(out), 0.05f);
+        EXPECT_GT(piece->transform().lossyScale().x, 0.5f);
+    }
+    for (int i = 0; i < 12; ++i) scene->Frame(1.0f / 30.0f);
 
     // The mark goes after half a second, the splinters after their own time.
-    for (int i = 0; i < 18; ++i) scene->Frame(1.0f / 30.0f);
     EXPECT_EQ(Count("WoodHit(Clone)"), 0);
     for (int i = 0; i < 30; ++i) scene->Frame(1.0f / 30.0f);
     EXPECT_EQ(Count("WoodSparks(Clone)"), 0);
