@@ -130,6 +130,7 @@ void PrefsStore::Open(PlainStore* plain, PrefsCipher cipher, std::string deviceI
 
 void PrefsStore::Close() { state().reset(); }
 bool PrefsStore::IsOpen() { return state() != nullptr; }
+PlainStore* PrefsStore::Plain() { return state() ? state()->plain : nullptr; }
 
 std::string PrefsStore::StoredKey(std::string_view key) {
     auto& s = *state();

@@ -27,6 +27,8 @@ public:
     static void Open(PlainStore* plain, PrefsCipher cipher, std::string deviceId);
     static void Close();
     static bool IsOpen();
+    /// The device's plain store under this one (null when closed), for the few keys kept there unprotected.
+    static PlainStore* Plain();
 
     /// True when the key holds a value that decodes. A damaged value counts as absent, so that a caller's
     /// "if there, read it, else start fresh" starts fresh instead of reading 0.

@@ -12,6 +12,7 @@
 #include "platform/ui.h"
 #include "quests/dialogue_assembly.h"
 #include "quests/dialogue_manager.h"
+#include "quests/daily_gift.h"
 #include "quests/game_layouts.h"
 #include "quests/language_menu.h"
 #include "quests/localization.h"
@@ -96,6 +97,7 @@ TB_GAME_MODULE(quests) {
         auto marker = LoadGameLayout("ui/quests.json", {}, {}, c.errors);
         auto language = LoadGameLayout("ui/language.json", {}, LanguageActions(nullptr), c.errors);
         if (marker && language) c.content.Put(QuestLayouts{std::move(*marker), std::move(*language)});
+        LoadGiftPanels(c);
         if (auto d = LoadGameLayout("ui/dialogue.json", {}, DialogueActions(nullptr, nullptr), c.errors))
             c.content.Put(DialogueLayout{std::move(*d)});
     };
@@ -104,8 +106,10 @@ TB_GAME_MODULE(quests) {
     };
     m.link = [](Scene& s, const Content& c) {
         if (const auto* layouts = c.Get<QuestLayouts>()) BuildLanguageButton(s, layouts->language);
+        LinkGiftPanels(s, c);
     };
     m.commands = [](ScriptCommands& cmds) {
+        AddGiftCommands(cmds);
         cmds.Add("dump dialogue", "dump dialogue", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
                                                       std::string&) {
             DumpDialogue(scene, out);

@@ -6,6 +6,7 @@
 #include "core/scene.h"
 #include "platform/ads.h"
 #include "platform/ads/rewarded_panel.h"
+#include "services/free_bonus.h"
 #include "services/mediation_manager.h"
 
 namespace tb {
@@ -26,10 +27,13 @@ TB_GAME_MODULE(services) {
     // The first wrapper starts the advertising service.
     m.build = [](Scene& s, const Content&) { s.CreateObject("MediationManager")->AddComponent<MediationManager>(); };
     // The video's panel covers everything, so it is made last.
-    m.link = [](Scene& s, const Content&) {
+    m.load = [](ContentContext& c) { LoadBonusPanel(c); };
+    m.link = [](Scene& s, const Content& c) {
+        LinkBonusPanel(s, c);
         if (auto* ads = s.GetSystem<ads::RewardedVideoService>()) ads::AttachRewardedPanel(s, *ads);
     };
     m.commands = [](ScriptCommands& cmds) {
+        AddBonusCommands(cmds);
         cmds.Add("ads", "ads available on|off, or ads show",
                  [](Scene& scene, const std::vector<std::string>& args, std::ostream&, std::string& error) {
                      auto* ads = Ads(scene, error);

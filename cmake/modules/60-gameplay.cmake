@@ -50,6 +50,10 @@ foreach(d ${TB_GAMEPLAY_DIRS})
     endif()
   endif()
 endforeach()
+# The daily gift's tests answer as the time service on a loopback server.
+if(TARGET gameplay_quests_test AND TARGET PkgConfig::HTTPLIB)
+  target_link_libraries(gameplay_quests_test PRIVATE PkgConfig::HTTPLIB)
+endif()
 
 tb_add_bench(model_icon_bench SOURCES bench/model_icon_bench.cpp LIBS tb_gameplay)
 tb_add_bench(structure_save_bench SOURCES bench/structure_save_bench.cpp LIBS tb_gameplay)
