@@ -101,7 +101,8 @@ protected:
     void FillEverySlot() {
         for (int id : kFillers) {
             PrefsStore::SetInt(inventory->KeyOf(id), 1);
-            inventory->AddNewItemInInventory(id, 1);
+            // One that found no place holds nothing: held units with no object would take the next free place.
+            if (!inventory->AddNewItemInInventory(id, 1)) PrefsStore::DeleteKey(inventory->KeyOf(id));
         }
         ASSERT_FALSE(RoomForFish(*inventory));
     }

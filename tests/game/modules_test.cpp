@@ -355,6 +355,7 @@ TEST_F(SceneZeroHands, each_tool_chosen_in_the_hotbar_shows_exactly_its_model_in
         if (c.action) {
             EXPECT_EQ(Action(), c.action);
         }
+        PrefsStore::DeleteKey(inventory()->KeyOf(c.id));  // units with no object would get one back
         inventory()->RemoveItem(c.id);
     }
     inventory()->ResetButtons();
@@ -386,6 +387,7 @@ TEST_F(SceneZeroHands, the_hook_in_hand_shows_while_it_can_be_thrown_and_hides_w
         Choose(2);  // another tool puts the hook away, the one out with it
         EXPECT_EQ(InHand(), "axeObject");
         EXPECT_FALSE(hook->hookInstance);
+        PrefsStore::DeleteKey(inventory()->KeyOf(id));
         inventory()->RemoveItem(id);
         scene.Frame(1 / 30.0f);
     }
