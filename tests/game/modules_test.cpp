@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <future>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -620,10 +621,26 @@ TEST_F(BrokenAssets, a_seeded_player_hooks_debris_in_with_the_hook_button) {
             "press HookButton\nwait 0.5\nrelease HookButton\nwait 15\n"
             "press HookButton\nwait 6\nrelease HookButton\nframes 2\ndump feed\n";
     script += "dump items\nquit\n";
+    std::ofstream(root / "script.txt") << script;
+    // The three seeds play at once, each in a data folder of its own: a long game is long enough once.
+    std::vector<std::future<std::pair<int, std::string>>> games;
+    for (int seed : {1, 2, 3})
+        games.push_back(std::async(std::launch::async, [this, seed] {
+            const fs::path data = root / ("data-" + std::to_string(seed));
+            std::string cmd = std::string(TB_GAME_EXE) + " --headless --device-id test-dev --data-dir " +
+                              data.string() + " --seed " + std::to_string(seed) + " --script " +
+                              (root / "script.txt").string() + " 2>&1";
+            std::string out;
+            FILE* p = popen(cmd.c_str(), "r");
+            std::array<char, 4096> buf{};
+            size_t n;
+            while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+            int st = pclose(p);
+            return std::pair{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), out};
+        }));
     for (int seed : {1, 2, 3}) {
         SCOPED_TRACE(seed);
-        fs::remove_all(root / "data");
-        auto [status, out] = Game("--seed " + std::to_string(seed), script);
+        auto [status, out] = games[static_cast<size_t>(seed - 1)].get();
         ASSERT_EQ(status, 0) << out;
         EXPECT_NE(out.find("yaw 192.0"), std::string::npos) << out;
         EXPECT_NE(out.find("hook state Ready power 0.00 level 8"), std::string::npos) << out;
