@@ -17,6 +17,7 @@
 #include "items/message_array.h"
 #include "platform/files.h"
 #include "platform/physics.h"
+#include "platform/render.h"
 #include "quests/localization.h"
 #include "tests/support/fresh_state.h"
 #include "tests/support/temp_dir.h"
@@ -85,8 +86,16 @@ TEST_F(LifecycleTest, a_broken_foundation_goes_at_once_and_releases_what_stood_o
     Frame();
     SharkHeadTrigger::canAttack = true;
     SharkAI::isAttack = true;
+    auto* look = floor->AddComponent<MeshRenderer>(std::make_shared<Mesh>(), std::make_shared<Material>(shaders::kLit));
+    hp->SetHP(40);
+    Frame();
+    EXPECT_LT(look->sharedMaterial()->color().g, 0.8f);  // bitten wood darkens
+    MessageArray::ClearArray();
     hp->SetHP(-3);
     Frame();
+    bool told = false;
+    for (const auto& m : MessageArray::message) told |= m == Localization::GetText("RaftBroken");
+    EXPECT_TRUE(told);
     EXPECT_FALSE(scene.Find("Floor(Clone)"));
     EXPECT_FALSE(Recorded("Floor", {4, 0, -2}));
     EXPECT_TRUE(Recorded("Grill", {4, 0.5f, -2}));  // released, not forgotten: it comes back unless caught
@@ -160,6 +169,14 @@ TEST_F(LifecycleTest, tearing_down_refunds_what_fits_says_what_did_not_and_forge
     for (const auto& m : MessageArray::message) feed += m + "\n";
     EXPECT_NE(feed.find("+2 " + Localization::GetText("Leaves")), std::string::npos) << feed;
     EXPECT_NE(feed.find(Localization::GetText("SLOTS")), std::string::npos) << feed;
+
+    // One without a refund goes at once too, instead of standing until the next start.
+    Structure("Bench", {0, 1, 2.0f});
+    Frame();
+    EXPECT_TRUE(sm->DeleteBlockButton());
+    Frame();
+    EXPECT_FALSE(scene.Find("Bench(Clone)"));
+    EXPECT_FALSE(Recorded("Bench", {0, 1, 2.0f}));
 
     // Out of reach, or not a raft structure: nothing is torn down.
     Structure("Chair", {0, 1, 3.6f});
