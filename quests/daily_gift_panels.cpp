@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include <nlohmann/json.hpp>
+
 #include "core/game_module.h"
 #include "core/prefs_store.h"
 #include "core/scene.h"
@@ -9,6 +11,7 @@
 #include "items/icon_image.h"
 #include "items/inventory.h"
 #include "items/item_catalogue.h"
+#include "platform/files.h"
 #include "platform/audio.h"
 #include "player/player_stats.h"
 #include "quests/case_roll.h"
@@ -21,7 +24,28 @@ namespace {
 
 struct GiftLayouts {
     ui::LayoutDocument gift, cases, rating;
+    RatingSchedule schedule;
 };
+
+// "rating" of config.json: when the prompt may ask. A missing entry keeps the built-in values.
+RatingSchedule ReadRatingSchedule(ContentErrors& errors) {
+    RatingSchedule s;
+    auto text = files::ReadFile(files::AssetPath("config.json"));
+    if (!text) return s;
+    auto j = nlohmann::json::parse(*text, nullptr, false);
+    if (j.is_discarded() || !j.contains("rating")) return s;
+    const auto& r = j["rating"];
+    try {
+        s.minLaunches = r.value("minLaunches", s.minLaunches);
+        s.firstAskSeconds = r.value("firstAskSeconds", s.firstAskSeconds);
+        s.laterSeconds = r.value("laterSeconds", s.laterSeconds);
+    } catch (const std::exception& e) {
+        errors.Add("config.json", "rating", e.what());
+    }
+    if (s.minLaunches < 0 || s.firstAskSeconds < 0 || s.laterSeconds <= 0)
+        errors.Add("config.json", "rating", "launches and seconds must not be negative");
+    return s;
+}
 
 struct GiftPartners {
     DailyGift* gift = nullptr;
@@ -153,7 +177,9 @@ void LoadGiftPanels(ContentContext& c) {
     auto gift = LoadGameLayout("ui/gift.json", GiftComponents(), GiftActions({}), c.errors);
     auto cases = LoadGameLayout("ui/case.json", CaseComponents(), CaseActions({}), c.errors);
     auto rating = LoadGameLayout("ui/rating.json", {}, RateActions({}), c.errors);
-    if (gift && cases && rating) c.content.Put(GiftLayouts{std::move(*gift), std::move(*cases), std::move(*rating)});
+    RatingSchedule schedule = ReadRatingSchedule(c.errors);
+    if (gift && cases && rating)
+        c.content.Put(GiftLayouts{std::move(*gift), std::move(*cases), std::move(*rating), schedule});
 }
 
 void LinkGiftPanels(Scene& scene, const Content& content) {
@@ -171,6 +197,7 @@ void LinkGiftPanels(Scene& scene, const Content& content) {
     GameObject* player = scene.FindWithTag("Player");
     p.rate = scene.CreateObject("RateGame")->AddConfigured<RatePrompt>([&](RatePrompt& r) {
         r.panel = rateUi.Find("Canvas/Panels/RatePanel");
+        r.schedule = layouts->schedule;
         if (player) r.playerStats = player->GetComponent<PlayerStats>();
     });
 
