@@ -5,6 +5,8 @@
 #include <ostream>
 
 #include "core/scene.h"
+#include "items/icon_image.h"
+#include "items/item_catalogue.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/physics.h"
@@ -127,6 +129,18 @@ void WireDialoguePanel(const ui::BuiltLayout& built, DialogueManager& dm) {
     dm.leavesText = text(rows + "LeavesRow/Amount");
     dm.scrapText = text(rows + "ScrapRow/Amount");
     dm.arrowView = find("TalkButton/Arrow");
+}
+
+void DressRewardIcons(const ui::BuiltLayout& built, const ItemCatalogue& catalogue) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"WoodRow", "Wood"}, {"LogRow", "BigWood"}, {"LeavesRow", "Leaves"}, {"ScrapRow", "Metal"}};
+    for (auto [row, item] : rows) {
+        GameObject* icon = built.Find(std::string("Canvas/Panels/DialoguePanel/RewardPanel/Rows/") + row + "/Icon");
+        const ItemInfo* info = catalogue.ByName(item);
+        if (!icon || !info) continue;
+        // The same picture as the item's slot, drawn when the row first shows.
+        icon->AddConfigured<IconImage>([&](IconImage& i) { i.desc = ItemIconDesc(*info, 56); });
+    }
 }
 
 void BuildQuestGiver(Scene& scene, ui::BuiltLayout& built, DialogueManager* dm) {

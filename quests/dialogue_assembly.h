@@ -10,6 +10,7 @@ namespace tb {
 
 class DialogueManager;
 class DialogueTrigger;
+class ItemCatalogue;
 class Scene;
 
 /// The panel's buttons: "DisplayNextSentence" on the manager, "TriggerDialogue" on the giver's trigger.
@@ -19,6 +20,8 @@ ui::LayoutActions DialogueActions(DialogueManager* dm, DialogueTrigger* trigger)
 ui::BuiltLayout BuildDialoguePanel(Scene& scene, const ui::LayoutDocument& layout);
 /// Hands the panel's parts to `dm` (from its configure step, before its Awake).
 void WireDialoguePanel(const ui::BuiltLayout& built, DialogueManager& dm);
+/// The reward rows show the items' own pictures.
+void DressRewardIcons(const ui::BuiltLayout& built, const ItemCatalogue& catalogue);
 /// The giver on its stand at the world's "QuestGiver" place with its zone, and the panel's buttons bound. Without
 /// that place nobody offers the quests (one line on stderr).
 void BuildQuestGiver(Scene& scene, ui::BuiltLayout& built, DialogueManager* dm);

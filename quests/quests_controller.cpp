@@ -12,7 +12,7 @@
 
 namespace tb {
 namespace {
-const Color kGlow{0.42f, 0.33f, 0.12f, 1.0f};
+const Color kGlow{0.2f, 0.16f, 0.06f, 1.0f};
 }
 
 void QuestsController::Awake() {

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/system.h"
 #include "platform/ui.h"
+#include "items/item_catalogue.h"
 #include "quests/dialogue_assembly.h"
 #include "quests/dialogue_manager.h"
 #include "quests/daily_gift.h"
@@ -53,7 +54,8 @@ bool CheckLocalizationAsset(const std::string& path, ContentErrors& errors) {
     return true;
 }
 
-void BuildQuests(Scene& scene, const QuestChain* chain, const QuestLayouts* layouts, const DialogueLayout* dialogue) {
+void BuildQuests(Scene& scene, const QuestChain* chain, const QuestLayouts* layouts, const DialogueLayout* dialogue,
+                 const ItemCatalogue* catalogue) {
     scene.CreateObject("Localization")->AddComponent<Localization>();
     GameObject* marker = nullptr;
     if (layouts) marker = BuildGameLayout(scene, layouts->marker, {}).Find("Canvas/QuestMarker");
@@ -65,6 +67,7 @@ void BuildQuests(Scene& scene, const QuestChain* chain, const QuestLayouts* layo
         if (dialogue) WireDialoguePanel(panel, d);
     });
     if (dialogue) BuildQuestGiver(scene, panel, dm);
+    if (dialogue && catalogue) DressRewardIcons(panel, *catalogue);
 }
 
 // The flag button cycles the language; it sits over everything else in the top-right corner.
@@ -102,7 +105,7 @@ TB_GAME_MODULE(quests) {
             c.content.Put(DialogueLayout{std::move(*d)});
     };
     m.build = [](Scene& s, const Content& c) {
-        BuildQuests(s, c.Get<QuestChain>(), c.Get<QuestLayouts>(), c.Get<DialogueLayout>());
+        BuildQuests(s, c.Get<QuestChain>(), c.Get<QuestLayouts>(), c.Get<DialogueLayout>(), c.Get<ItemCatalogue>());
     };
     m.link = [](Scene& s, const Content& c) {
         if (const auto* layouts = c.Get<QuestLayouts>()) BuildLanguageButton(s, layouts->language);
