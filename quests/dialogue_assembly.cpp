@@ -128,7 +128,8 @@ void WireDialoguePanel(const ui::BuiltLayout& built, DialogueManager& dm) {
     dm.logText = text(rows + "LogRow/Amount");
     dm.leavesText = text(rows + "LeavesRow/Amount");
     dm.scrapText = text(rows + "ScrapRow/Amount");
-    dm.arrowView = find("TalkButton/Arrow");
+    // The talk button is no window: it lives on the canvas, where showing it leaves mouse look alone.
+    dm.arrowView = built.Find("Canvas/TalkButton/Arrow");
 }
 
 void DressRewardIcons(const ui::BuiltLayout& built, const ItemCatalogue& catalogue) {
@@ -144,7 +145,7 @@ void DressRewardIcons(const ui::BuiltLayout& built, const ItemCatalogue& catalog
 }
 
 void BuildQuestGiver(Scene& scene, ui::BuiltLayout& built, DialogueManager* dm) {
-    GameObject* talk = built.Find("Canvas/Panels/TalkButton");
+    GameObject* talk = built.Find("Canvas/TalkButton");
     DialogueTrigger* trigger = nullptr;
     if (GameObject* place = scene.Find("QuestGiver"))
         trigger = BuildGiver(scene, place, talk);

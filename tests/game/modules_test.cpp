@@ -238,8 +238,8 @@ TEST_F(SceneZero, the_interface_keeps_its_drawing_order) {
     GameObject* canvas = scene.Find("Canvas");
     ASSERT_TRUE(canvas);
     // The pause button, the pause menu and the settings go over everything once the first frame has run.
-    EXPECT_EQ(names(canvas), "BloodSplat,BinocularMask,Crosshair,ToolHint,Hotbar,ButtonsPanel,StatsPanel,MessageFeed,Panels,QuestMarker,LanguageButton,OffersBar,GiftOffline,PauseButton,PauseMenu,Settings");
-    EXPECT_EQ(names(canvas->FindChild("Panels")), "InventoryPanel,CraftsPanel,GiftPanel,CaseMenu,CasesPanel,DropPanel,RatePanel,BarrelPanel,GameOverPanel,BonusPanel");
+    EXPECT_EQ(names(canvas), "BloodSplat,BinocularMask,Crosshair,ToolHint,Hotbar,ButtonsPanel,StatsPanel,MessageFeed,Panels,QuestMarker,TalkButton,LanguageButton,OffersBar,GiftOffline,PauseButton,PauseMenu,Settings");
+    EXPECT_EQ(names(canvas->FindChild("Panels")), "DialoguePanel,InventoryPanel,CraftsPanel,GiftPanel,CaseMenu,CasesPanel,DropPanel,RatePanel,BarrelPanel,GameOverPanel,BonusPanel");
     EXPECT_EQ(names(canvas->FindChild("Panels/InventoryPanel")),
               "Title,InventoryGrid,Trash,CloseInventory");
 }
