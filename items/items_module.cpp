@@ -35,17 +35,7 @@ struct ItemLayouts {
 
 ui::LayoutComponents Components() {
     ui::LayoutComponents c;
-    // A slot's colours when empty and full.
-    c.Add("Slot", [](ui::ComponentParams& p) -> ui::ComponentAdder {
-        std::optional<Color> empty, full;
-        if (p.Has("empty")) empty = p.ColorValue("empty", {});
-        if (p.Has("full")) full = p.ColorValue("full", {});
-        return [=](GameObject& o) {
-            auto* s = o.AddComponent<Slot>();
-            if (empty) s->empty = *empty;
-            if (full) s->full = *full;
-        };
-    });
+    AddSlotLayoutComponent(c);
     // The bin; its lid lifts while an item hovers over it.
     c.Add("Trash", [](ui::ComponentParams&) -> ui::ComponentAdder {
         return [](GameObject& o) {

@@ -1,11 +1,27 @@
 #include "items/slot.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "items/drag_handler.h"
+#include "platform/ui/layout.h"
 
 namespace tb {
+
+void AddSlotLayoutComponent(ui::LayoutComponents& c) {
+    // A slot's colours when empty and full.
+    c.Add("Slot", [](ui::ComponentParams& p) -> ui::ComponentAdder {
+        std::optional<Color> empty, full;
+        if (p.Has("empty")) empty = p.ColorValue("empty", {});
+        if (p.Has("full")) full = p.ColorValue("full", {});
+        return [=](GameObject& o) {
+            auto* s = o.AddComponent<Slot>();
+            if (empty) s->empty = *empty;
+            if (full) s->full = *full;
+        };
+    });
+}
 namespace {
 
 struct StationRule {

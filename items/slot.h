@@ -10,6 +10,13 @@
 
 namespace tb {
 
+namespace ui {
+class LayoutComponents;
+}
+
+/// Lets layouts build a "Slot" component, with its colours when empty and full as parameters.
+void AddSlotLayoutComponent(ui::LayoutComponents& c);
+
 class DragHandler;
 
 class Slot : public Component, public UiDropHandler {

@@ -69,16 +69,7 @@ GameObject* FindBody(GameObject& root, const std::shared_ptr<Mesh>& whole) {
 
 ui::LayoutComponents StationLayoutComponents() {
     ui::LayoutComponents c;
-    c.Add("Slot", [](ui::ComponentParams& p) -> ui::ComponentAdder {
-        std::optional<Color> empty, full;
-        if (p.Has("empty")) empty = p.ColorValue("empty", {});
-        if (p.Has("full")) full = p.ColorValue("full", {});
-        return [=](GameObject& o) {
-            auto* s = o.AddComponent<Slot>();
-            if (empty) s->empty = *empty;
-            if (full) s->full = *full;
-        };
-    });
+    AddSlotLayoutComponent(c);
     return c;
 }
 

@@ -37,6 +37,7 @@
 #include "platform/ui.h"
 #include "player/hands_rig.h"
 #include "player/mouse_look.h"
+#include "tests/support/run_command.h"
 #include "tests/support/test_prefs.h"
 
 namespace tb {
@@ -514,13 +515,7 @@ protected:
             cmd += " --script " + (root / "script.txt").string();
         }
         cmd += " 2>&1";
-        std::string out;
-        FILE* p = popen(cmd.c_str(), "r");
-        std::array<char, 4096> buf{};
-        size_t n;
-        while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-        int st = pclose(p);
-        return {WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), out};
+        return testing::RunCommand(cmd);
     }
 
     fs::path root;
@@ -630,13 +625,7 @@ TEST_F(BrokenAssets, a_seeded_player_hooks_debris_in_with_the_hook_button) {
             std::string cmd = std::string(TB_GAME_EXE) + " --headless --device-id test-dev --data-dir " +
                               data.string() + " --seed " + std::to_string(seed) + " --script " +
                               (root / "script.txt").string() + " 2>&1";
-            std::string out;
-            FILE* p = popen(cmd.c_str(), "r");
-            std::array<char, 4096> buf{};
-            size_t n;
-            while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-            int st = pclose(p);
-            return std::pair{WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), out};
+            return testing::RunCommand(cmd);
         }));
     for (int seed : {1, 2, 3}) {
         SCOPED_TRACE(seed);

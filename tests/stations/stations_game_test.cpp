@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
 namespace tb {
@@ -18,13 +19,7 @@ std::pair<int, std::string> Game(const testing::TempDir& dir, const std::string&
     std::ofstream(dir / "script.txt") << script;
     std::string cmd = std::string(TB_GAME_EXE) + " --headless --device-id test-dev --seed 7 --data-dir " +
                       (dir / "data") + " --script " + (dir / "script.txt") + " 2>&1";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    int st = pclose(p);
-    return {WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), out};
+    return testing::RunCommand(cmd);
 }
 
 std::string Place(const char* item, const char* at) {
