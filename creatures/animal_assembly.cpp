@@ -280,8 +280,8 @@ void LinkCraft(Scene& scene) {
     Ref<AnimalCraft> ref(craft);
     for (auto [button, useKnife] : {std::pair{inv->knifeButton.get(), true}, std::pair{inv->unlockerButton.get(), false}})
         if (auto* b = button ? button->GetComponent<Button>() : nullptr)
-            b->onClick.AddListener([ref, useKnife] {
-                if (AnimalCraft* c = ref.get()) useKnife ? c->UseKnife() : c->UseUnlocker();
+            b->onClick.AddListener([ref, knife = useKnife] {
+                if (AnimalCraft* c = ref.get()) knife ? c->UseKnife() : c->UseUnlocker();
             });
 }
 
