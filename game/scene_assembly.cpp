@@ -2,8 +2,8 @@
 
 #include "core/game_module.h"
 #include "core/scene.h"
-#include "menus/game_menu.h"
-#include "menus/main_menu.h"
+#include "quests/game_menu.h"
+#include "quests/main_menu.h"
 
 namespace tb {
 

@@ -4,7 +4,7 @@
 #include "core/prefs_store.h"
 #include "core/scene.h"
 #include "feedback/audios_manager.h"
-#include "fishing/fishing_rod.h"
+#include "ocean/fishing_rod.h"
 #include "items/inventory.h"
 #include "ocean/hook.h"
 #include "items/item_abserb.h"

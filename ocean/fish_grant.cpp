@@ -1,4 +1,4 @@
-#include "fishing/fish_grant.h"
+#include "ocean/fish_grant.h"
 
 #include "core/prefs_store.h"
 #include "items/grant.h"

@@ -1,4 +1,4 @@
-#include "fishing/fishing_rod.h"
+#include "ocean/fishing_rod.h"
 
 #include <cmath>
 
@@ -6,7 +6,7 @@
 #include "core/scene.h"
 #include "core/time.h"
 #include "feedback/audios_manager.h"
-#include "fishing/fish_grant.h"
+#include "ocean/fish_grant.h"
 #include "items/inventory.h"
 #include "items/message_array.h"
 #include "platform/input.h"

@@ -1,4 +1,4 @@
-#include "fishing/fishing_assembly.h"
+#include "ocean/fishing_assembly.h"
 
 #include <iostream>
 #include <optional>
@@ -7,8 +7,8 @@
 
 #include "building/foundation_hp.h"
 #include "core/scene.h"
-#include "fishing/fish_trap.h"
-#include "fishing/fishing_rod.h"
+#include "ocean/fish_trap.h"
+#include "ocean/fishing_rod.h"
 #include "platform/files.h"
 #include "platform/physics.h"
 #include "platform/render.h"

@@ -1,4 +1,4 @@
-#include "menus/settings_menu.h"
+#include "quests/settings_menu.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,9 +7,9 @@
 #include "core/scene.h"
 #include "core/text.h"
 #include "core/time.h"
-#include "menus/game_menu.h"
-#include "menus/game_settings.h"
-#include "menus/menu_focus.h"
+#include "quests/game_menu.h"
+#include "quests/game_settings.h"
+#include "quests/menu_focus.h"
 #include "player/mouse_look.h"
 #include "quests/game_layouts.h"
 #include "quests/language_menu.h"

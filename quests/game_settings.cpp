@@ -1,4 +1,4 @@
-#include "menus/game_settings.h"
+#include "quests/game_settings.h"
 
 #include <algorithm>
 #include <cmath>

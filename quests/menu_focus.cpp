@@ -1,4 +1,4 @@
-#include "menus/menu_focus.h"
+#include "quests/menu_focus.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "fishing/fish_trap.h"
+#include "ocean/fish_trap.h"
 
 #include "building/foundation_hp.h"
 #include "core/position_text.h"
@@ -6,7 +6,7 @@
 #include "core/scene.h"
 #include "core/time.h"
 #include "feedback/audios_manager.h"
-#include "fishing/fish_grant.h"
+#include "ocean/fish_grant.h"
 #include "items/inventory.h"
 #include "items/message_array.h"
 #include "platform/ads.h"

@@ -1,4 +1,4 @@
-#include "menus/game_menu.h"
+#include "quests/game_menu.h"
 
 #include <initializer_list>
 
@@ -8,8 +8,8 @@
 #include "core/time.h"
 #include "items/desktop_controls.h"
 #include "items/message_array.h"
-#include "menus/game_settings.h"
-#include "menus/settings_menu.h"
+#include "quests/game_settings.h"
+#include "quests/settings_menu.h"
 #include "platform/input.h"
 #include "platform/render.h"
 #include "platform/system.h"

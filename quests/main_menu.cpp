@@ -1,4 +1,4 @@
-#include "menus/main_menu.h"
+#include "quests/main_menu.h"
 
 #include <cstdio>
 
@@ -7,11 +7,11 @@
 #include "core/prefs_store.h"
 #include "core/scene.h"
 #include "core/time.h"
-#include "menus/game_menu.h"
-#include "menus/game_settings.h"
-#include "menus/menu_focus.h"
-#include "menus/menu_layouts.h"
-#include "menus/settings_menu.h"
+#include "quests/game_menu.h"
+#include "quests/game_settings.h"
+#include "quests/menu_focus.h"
+#include "quests/menu_layouts.h"
+#include "quests/settings_menu.h"
 #include "ocean/world.h"
 #include "platform/audio.h"
 #include "platform/render.h"
