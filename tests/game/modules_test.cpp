@@ -87,14 +87,19 @@ TEST(ModuleRegistry, refuses_unknown_duplicate_and_circular_dependencies) {
     }
 }
 
-TEST(ModuleRegistry, every_gameplay_folder_registers_one_module_named_after_it) {
+TEST(ModuleRegistry, every_gameplay_folder_registers_a_module_named_after_it_and_every_module_has_its_file) {
     ModuleRegistry r;
     RegisterGameplayModules(r);
     std::string error;
     ASSERT_TRUE(r.Order(error)) << error;
-    for (const char* folder : {"items", "player", "building", "ocean", "creatures", "sky", "quests", "services", "feedback"})
-        EXPECT_TRUE(r.Find(folder)) << folder;
-    for (const auto& m : r.modules()) EXPECT_TRUE(fs::exists(fs::path(TB_SOURCE_DIR) / m.name / (m.name + "_module.cpp"))) << m.name;
+    const std::vector<std::string> folders{"items", "player", "building", "stations", "ocean", "creatures", "sky", "quests", "services", "feedback"};
+    for (const auto& folder : folders) EXPECT_TRUE(r.Find(folder)) << folder;
+    // A folder may hold a second module (ocean/fishing_module.cpp) for the part of it that builds later.
+    for (const auto& m : r.modules()) {
+        bool found = false;
+        for (const auto& folder : folders) found = found || fs::exists(fs::path(TB_SOURCE_DIR) / folder / (m.name + "_module.cpp"));
+        EXPECT_TRUE(found) << m.name;
+    }
 }
 
 TEST(ContentErrors, a_throwing_loader_becomes_one_error_and_the_phase_goes_on) {
