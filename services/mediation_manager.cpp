@@ -40,6 +40,11 @@ void MediationManager::OnApplicationPause(bool paused) {
     if (service_) service_->OnApplicationPause(paused);
 }
 
+void MediationManager::Update() {
+    // Closed early, the video paid nothing: its action must not wait for whatever video is watched next.
+    if (actionCallback && service_ && service_->state() == ads::VideoState::Hidden) actionCallback = nullptr;
+}
+
 void MediationManager::ShowRewarded(std::function<void()> callback) {
     if (!service_ || !service_->IsRewardedVideoAvailable()) {
         std::fputs("Tavimo.Agent.isRewardedVideoAvailable - False\n", stderr);

@@ -25,7 +25,7 @@ public:
 
     /// The advertising service's application key (from the configuration).
     std::string appKey;
-    /// The pending reward action; a new request replaces it.
+    /// The pending reward action; a new request replaces it, and a video closed before its end drops it.
     std::function<void()> actionCallback;
 
     /// Asks for a rewarded video; `callback` runs once if the player watches it to the end. Without a video
@@ -38,6 +38,7 @@ protected:
     void Awake() override;
     void OnDestroy() override;
     void OnApplicationPause(bool paused) override;
+    void Update() override;
 
 private:
     void Init();

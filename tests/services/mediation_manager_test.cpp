@@ -54,8 +54,8 @@ TEST_F(MediationTest, of_two_requests_only_the_second_action_runs_and_only_once)
     int first = 0, second = 0;
     manager->ShowRewarded([&] { ++first; });
     scene.Frame(1.0f / 30);
-    ads->Close();  // closed early: the first action stays pending...
-    manager->ShowRewarded([&] { ++second; });  // ...until this request replaces it
+    ads->Close();  // closed early: the first action is dropped
+    manager->ShowRewarded([&] { ++second; });
     WatchToTheEnd();
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
@@ -77,6 +77,18 @@ TEST_F(MediationTest, a_video_closed_early_runs_nothing_and_none_available_drops
     manager->ShowRewarded([&] { ++runs; });
     WatchToTheEnd();
     EXPECT_EQ(runs, 1);  // the dropped request never runs
+}
+
+TEST_F(MediationTest, a_video_closed_early_drops_its_action_so_a_later_video_shown_elsewhere_pays_nothing) {
+    int runs = 0;
+    manager->ShowRewarded([&] { ++runs; });
+    scene.Frame(1.0f / 30);
+    ads->Close();
+    scene.Frame(1.0f / 30);
+    ads->ShowRewardedVideo();  // not through the manager (the script's "ads show")
+    WatchToTheEnd();
+    EXPECT_EQ(runs, 0);
+    EXPECT_FALSE(manager->actionCallback);
 }
 
 TEST_F(MediationTest, a_destroyed_manager_no_longer_hears_the_service) {
