@@ -9,9 +9,14 @@
 #include "core/scene.h"
 #include "core/text.h"
 #include "creatures/animal_assembly.h"
+#include "creatures/defense.h"
+#include "creatures/defense_commands.h"
+#include "creatures/door_assembly.h"
 #include "creatures/shark_ai.h"
 #include "creatures/shark_assembly.h"
+#include "creatures/shark_bell.h"
 #include "creatures/shark_head_trigger.h"
+#include "platform/render.h"
 
 namespace tb {
 namespace {
@@ -25,6 +30,11 @@ SharkAI* CurrentShark(Scene& scene) {
 }
 
 const char* YesNo(bool b) { return b ? "yes" : "no"; }
+
+// The defence structure's turning clip.
+struct DefenseContent {
+    AnimationClip spin;
+};
 
 bool NeedShark(Scene& scene, SharkAI*& shark, std::string& error) {
     shark = CurrentShark(scene);
@@ -42,6 +52,17 @@ TB_GAME_MODULE(creatures) {
     m.load = [](ContentContext& c) {
         c.content.Put(LoadSharkContent(c.errors));
         c.content.Put(LoadAnimalContent(c.errors));
+        c.content.Put(LoadDoorContent(c.errors));
+        DefenseContent defense;
+        c.errors.Load("animations/defense.json", [&] {
+            defense.spin = LoadAnimationClip("defense", "Spin");
+            return 0;
+        });
+        for (const char* model : {"defense_roller", "shark_bell_frame", "shark_bell_swing", "shark_bell_clapper"}) {
+            std::string error;
+            if (!LoadMesh(model, &error)) c.errors.Add(std::string("models/") + model + ".json", "", error);
+        }
+        c.content.Put(std::move(defense));
     };
     m.build = [](Scene& s, const Content& c) {
         if (const auto* animals = c.Get<AnimalContent>()) BuildAnimalTemplates(s, *animals);
@@ -52,14 +73,24 @@ TB_GAME_MODULE(creatures) {
     // The shark finds the player's vitals and the blood splat when it is created: it comes once they exist.
     m.link = [](Scene& s, const Content& c) {
         if (const auto* animals = c.Get<AnimalContent>()) LinkAnimals(s, *animals);
+        if (const auto* doors = c.Get<DoorContent>()) LinkDoors(s, *doors);
         const auto* content = c.Get<SharkContent>();
         if (!content) return;
+        // The bell swings and the defence turns on clip players of their own, made before their behaviour is.
+        if (GameObject* bell = s.LoadTemplate("Prefabs/SharkBell")) SharkBell::OutfitTemplate(s, *bell);
+        if (GameObject* defense = s.LoadTemplate("Prefabs/Defense"))
+            if (const auto* d = c.Get<DefenseContent>()) Defense::OutfitTemplate(s, *defense, d->spin);
         LinkSharkStructures(s, *content);
         // Out of sight and deep, where a dead shark's replacement comes from; it swims in.
         SpawnShark(s, {static_cast<float>(Random::Range(20, 40)), -2.5f, static_cast<float>(Random::Range(20, 40))});
     };
     m.commands = [](ScriptCommands& cmds) {
         AddAnimalCommands(cmds);
+        AddDefenseCommands(cmds);
+        cmds.Add("dump doors", "dump doors", [](Scene& scene, const std::vector<std::string>&, std::ostream& out, std::string&) {
+            DumpDoors(scene, out);
+            return true;
+        });
         cmds.Add("dump shark", "dump shark", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
                                                 std::string& error) {
             SharkAI* shark = nullptr;

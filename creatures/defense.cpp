@@ -3,10 +3,46 @@
 #include "core/random.h"
 #include "core/scene.h"
 #include "platform/animation.h"
+#include "platform/audio.h"
 #include "platform/physics.h"
+#include "platform/render.h"
 #include "player/player_stats.h"
 
 namespace tb {
+namespace {
+
+// The floating beam's axis in the model's frame (assets/models/defense_roller.json).
+constexpr Vec3 kBeamAxis{0.0f, -0.157f, 0.0f};
+
+AudioSource* CreakOf(GameObject& defense) {
+    GameObject* spikes = defense.FindChild("Model/Spikes");
+    return spikes ? spikes->GetComponent<AudioSource>() : nullptr;
+}
+
+}  // namespace
+
+void Defense::OutfitTemplate(Scene& scene, GameObject& defense, const AnimationClip& spin) {
+    GameObject* model = defense.FindChild("Model");
+    if (!model || model->FindChild("Spikes") || !spin) return;
+    auto* whole = model->GetComponent<MeshRenderer>();
+    auto roller = LoadMesh("defense_roller");
+    if (!whole || !roller) return;
+    GameObject* spikes = scene.CreateObject("Spikes", model);
+    spikes->SetLayer(model->layer());
+    spikes->transform().SetLocalPosition(kBeamAxis);
+    spikes->AddComponent<MeshRenderer>(roller, whole->sharedMaterial());
+    // The model's own drawing moves to the turning child; its object keeps the quarter turn of every structure.
+    whole->visible = false;
+    spikes->AddConfigured<Animation>([&](Animation& a) {
+        a.clip = spin;
+        a.playAutomatically = false;
+    });
+    AudioClip creak;
+    if (auto* audio = scene.GetSystem<AudioSystem>()) creak = audio->Clip("DefenseCreak");
+    auto* source = spikes->AddComponent<AudioSource>(creak, true);
+    source->minDistance = 2.0f;
+    source->maxDistance = 18.0f;
+}
 
 void Defense::Awake() {
     if (GameObject* b = scene().FindWithTag("BloodSplat"))
@@ -19,6 +55,7 @@ void Defense::Start() {
     if (!a) return;
     if (AnimationState* s = a->defaultState()) s->speed = -0.05f;
     a->Play();
+    if (AudioSource* creak = CreakOf(gameObject())) creak->Play();
 }
 
 void Defense::OnTriggerEnter(Collider& other) {

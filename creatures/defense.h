@@ -5,13 +5,14 @@
 #include "core/component.h"
 #include "core/ref.h"
 #include "core/routine.h"
+#include "platform/animation.h"
 #include "platform/ui.h"
 
 namespace tb {
 
-class Animation;
 class Collider;
 class PlayerStats;
+class Scene;
 
 class Defense : public Component {
     TB_COMPONENT(Defense)
@@ -20,6 +21,11 @@ public:
     Ref<Image> bloodSplat;
     Ref<PlayerStats> playerStats;
     static constexpr float kPlayerHurt = 10.0f;
+
+    /// Readies the template "Prefabs/Defense" for its turn: the stakes move to a child "Model/Spikes" (pivot on
+    /// the beam) with a clip player whose default clip is `spin`, and a creaking sound source beside it that
+    /// plays while the stakes turn. Idempotent.
+    static void OutfitTemplate(Scene& scene, GameObject& defense, const AnimationClip& spin);
 
 protected:
     void Awake() override;

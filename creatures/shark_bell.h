@@ -9,6 +9,7 @@ namespace tb {
 
 class Animation;
 class AudioSource;
+class Scene;
 
 class SharkBell : public Component {
     TB_COMPONENT(SharkBell)
@@ -16,6 +17,10 @@ public:
     /// The clip player of child 0, with the clip "Bell".
     Ref<Animation> animation;
     Ref<AudioSource> audioSource;
+
+    /// Readies the bell template "Prefabs/SharkBell" for the swing: its bell and clapper hang from a child 0
+    /// "Swing" (pivot on the hanger) with a clip player, and its model keeps only the frame. Idempotent.
+    static void OutfitTemplate(Scene& scene, GameObject& bell);
 
 protected:
     void Awake() override;

@@ -14,6 +14,7 @@
 #include "ocean/fish_trap.h"
 #include "ocean/fishing_assembly.h"
 #include "ocean/fishing_rod.h"
+#include "ocean/palm_assembly.h"
 #include "items/icon_image.h"
 #include "items/inventory.h"
 #include "items/item_catalogue.h"
@@ -75,6 +76,16 @@ FishingRod* BuildRod(Scene& scene, const ui::BuiltLayout& built) {
     return rod;
 }
 
+// The traps' lines of "dump fishing", on their own for "dump traps".
+void DumpTraps(Scene& scene, std::ostream& out) {
+    auto traps = scene.FindObjectsOfType<FishTrap>();
+    out << "traps count " << traps.size() << "\n";
+    for (FishTrap* t : traps)
+        out << "trap " << PositionText(t->transform().position()) << " " << t->StateName() << " progress "
+            << FormatFixed(t->progressValue, 3) << " fish " << (t->FishShown() ? 1 : 0) << " video "
+            << (t->waitingForVideo() ? "showing" : "none") << "\n";
+}
+
 void LinkFishing(Scene& scene, const FishingLayout& layout) {
     ui::BuiltLayout built = BuildGameLayout(scene, layout.doc, {});
     FishingRod* rod = BuildRod(scene, built);
@@ -132,12 +143,18 @@ TB_GAME_MODULE(fishing) {
             } else {
                 out << "rod none\n";
             }
-            auto traps = scene.FindObjectsOfType<FishTrap>();
-            out << "traps count " << traps.size() << "\n";
-            for (FishTrap* t : traps)
-                out << "trap " << PositionText(t->transform().position()) << " " << t->StateName() << " progress "
-                    << FormatFixed(t->progressValue, 3) << " fish " << (t->FishShown() ? 1 : 0) << " video "
-                    << (t->waitingForVideo() ? "showing" : "none") << "\n";
+            DumpTraps(scene, out);
+            return true;
+        });
+        cmds.Add("dump traps", "dump traps", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
+                                                std::string&) {
+            DumpTraps(scene, out);
+            return true;
+        });
+        // The palms under the other name players know them by: the same lines as "dump palms".
+        cmds.Add("dump trees", "dump trees", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
+                                                std::string&) {
+            DumpPalms(scene, out);
             return true;
         });
     };

@@ -1,6 +1,7 @@
 // Quests and texts: the localisation table, the quest record with its marker, and the language button.
 
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -18,6 +19,7 @@
 #include "quests/language_menu.h"
 #include "quests/localization.h"
 #include "quests/quest_list.h"
+#include "quests/quests_controller.h"
 
 namespace tb {
 namespace {
@@ -52,6 +54,35 @@ bool CheckLocalizationAsset(const std::string& path, ContentErrors& errors) {
         return false;
     }
     return true;
+}
+
+// The quest giver's talk button, when there is a giver.
+GameObject* TalkButton(Scene& scene) {
+    for (auto* q : scene.FindObjectsOfType<QuestsController>(true))
+        if (GameObject* b = q->talkButton.get()) return b;
+    return nullptr;
+}
+
+// "quest Q of N progress P met yes|no reward wood W logs L leaves V scrap S objective TEXT": the objective is
+// the line that sets the task, the one before the quest's closing line.
+void DumpQuest(std::ostream& out) {
+    DialogueManager* dm = DialogueManager::instance.get();
+    if (!dm) {
+        out << "quest none\n";
+        return;
+    }
+    const int q = dm->CurrentQuest();
+    out << "quest " << q << " of " << dm->questsList.size() << " progress " << dm->QuestProgress() << " met "
+        << (dm->QuestProgress() > q ? "yes" : "no");
+    if (q >= 0 && q < static_cast<int>(dm->questsList.size())) {
+        const Quest& quest = dm->questsList[static_cast<size_t>(q)];
+        out << " reward wood " << quest.woodReward << " logs " << quest.logReward << " leaves " << quest.leavesReward
+            << " scrap " << quest.scrapReward;
+        const auto& lines = quest.Dialog_ID;
+        if (!lines.empty())
+            out << " objective " << Localization::GetText(lines[lines.size() >= 2 ? lines.size() - 2 : 0]);
+    }
+    out << "\n";
 }
 
 void BuildQuests(Scene& scene, const QuestChain* chain, const QuestLayouts* layouts, const DialogueLayout* dialogue,
@@ -118,6 +149,21 @@ TB_GAME_MODULE(quests) {
             DumpDialogue(scene, out);
             return true;
         });
+        cmds.Add("dump quest", "dump quest", [](Scene&, const std::vector<std::string>&, std::ostream& out, std::string&) {
+            DumpQuest(out);
+            return true;
+        });
+        cmds.Add("talk", "talk (the quest giver's talk button, as a tap; fails while it is not shown)",
+                 [](Scene& scene, const std::vector<std::string>&, std::ostream&, std::string& error) {
+                     GameObject* talk = TalkButton(scene);
+                     auto* button = talk ? talk->GetComponent<Button>() : nullptr;
+                     if (!button || !talk->activeInHierarchy()) {
+                         error = "the talk button is not shown: stand by the quest giver";
+                         return false;
+                     }
+                     button->onClick.Invoke();
+                     return true;
+                 });
         cmds.Add("language", "language CODE", [](Scene&, const std::vector<std::string>& args, std::ostream&,
                                                  std::string& error) {
             if (args.size() != 1 || Localization::IndexOf(args[0]) < 0) {
