@@ -292,10 +292,22 @@ int RemoveStaleTemporaries(const std::string& dir) {
     return removed;
 }
 
+// An installed game keeps its data in <prefix>/share/tideborne/assets beside <prefix>/bin: found from the
+// program's own place, so that it starts from any folder and never reads a source tree left elsewhere.
+static std::string InstalledAssetsDir() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) return {};
+    std::filesystem::path dir = exe.parent_path().parent_path() / "share" / "tideborne" / "assets";
+    return IsDirectory(dir.string()) && Exists((dir / "config.json").string()) ? dir.string() : std::string();
+}
+
 const std::string& AssetsDir() {
     if (AssetsDirRef().empty()) {
         if (const char* e = std::getenv("TIDEBORNE_ASSETS"); e && *e)
             AssetsDirRef() = e;
+        else if (std::string installed = InstalledAssetsDir(); !installed.empty())
+            AssetsDirRef() = installed;
         else
             AssetsDirRef() = TB_DEFAULT_ASSETS_DIR;
     }

@@ -39,7 +39,8 @@ std::optional<std::string> MoveAside(const std::string& path, std::error_code* e
 /// when they stopped in the middle of a write. Returns how many were removed. Call once at start.
 int RemoveStaleTemporaries(const std::string& dir);
 
-/// The authored data folder (assets/): --assets, $TIDEBORNE_ASSETS, or the source tree's.
+/// The authored data folder (assets/): --assets, $TIDEBORNE_ASSETS, an installed game's
+/// <prefix>/share/tideborne/assets (found from the program's place), or the source tree's.
 const std::string& AssetsDir();
 void SetAssetsDir(const std::string& dir);
 std::string AssetPath(std::string_view relative);

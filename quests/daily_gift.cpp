@@ -123,7 +123,8 @@ std::optional<CivilDate> ParseTimeAnswer(std::string_view body) {
     if (p != s.size()) return std::nullopt;
     if (!utc) return d;  // already local
     sys_seconds t = ToDays(d) + hours{hh} + minutes{mm - offsetMinutes} + seconds{ss};
-    std::time_t tt = system_clock::to_time_t(t);
+    // In whole seconds: the clock's nanoseconds overflow after the year 2262, and an answer may name any year.
+    std::time_t tt = static_cast<std::time_t>(t.time_since_epoch().count());
     std::tm local{};
     if (!localtime_r(&tt, &local)) return std::nullopt;
     return CivilDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
