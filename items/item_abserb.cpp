@@ -15,6 +15,7 @@
 #include "quests/dialogue_manager.h"
 #include "quests/localization.h"
 #include "services/mediation_manager.h"
+#include "stations/hoist_call.h"
 #include "stations/station.h"
 
 namespace tb {
@@ -196,6 +197,8 @@ void ItemAbserb::OnTriggerEnter(Collider& other) {
             button->SetActive(true);
             currButtonTrigered = button;
         }
+    } else if (tag == "HoistCall") {
+        if (auto* call = obj.GetComponent<HoistCall>()) call->SetEnabled(true);
     } else if (tag == "TV") {
         ShowZoneButton(tvButton, true);
     } else if (tag == "Chest") {
@@ -237,6 +240,8 @@ void ItemAbserb::OnTriggerExit(Collider& other) {
         if (GameObject* button = second ? second->GetChild(0) : nullptr) button->SetActive(false);
         // Walking away from a station closes its window as well.
         if (auto* station = obj.GetComponent<Station>()) station->ClosePanel();
+    } else if (tag == "HoistCall") {
+        if (auto* call = obj.GetComponent<HoistCall>()) call->SetEnabled(false);
     } else if (tag == "TV") {
         Show(tvButton, false);
     } else if (tag == "Chest") {

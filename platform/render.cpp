@@ -159,6 +159,30 @@ void Light::OnEnable() { AddUnique(Lights(), this); }
 void Light::OnDisable() { RemoveFrom(Lights(), this); }
 const std::vector<Light*>& Light::All() { return Lights(); }
 
+std::vector<const Light*> NearestPointLights(const Scene& scene, Vec3 eye) {
+    std::vector<std::pair<float, const Light*>> found;
+    for (const Light* l : Lights()) {
+        if (&l->scene() != &scene || l->type != LightType::Point || !l->isActiveAndEnabled()) continue;
+        if (l->intensity <= 0.0f || l->range <= 0.0f) continue;
+        float reach = std::max(0.0f, glm::length(l->transform().position() - eye) - l->range);
+        found.emplace_back(reach, l);
+    }
+    // Stable: equally near lights keep the order they came on in, so the chosen set does not flicker.
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<const Light*> out;
+    for (size_t i = 0; i < found.size() && i < static_cast<size_t>(kMaxPointLights); ++i) out.push_back(found[i].second);
+    return out;
+}
+
+uint32_t PointLightsReaching(const std::vector<const Light*>& lights, Vec3 center, float radius) {
+    uint32_t mask = 0;
+    for (size_t i = 0; i < lights.size() && i < 32; ++i) {
+        float reach = lights[i]->range + radius;
+        if (math::SqrMagnitude(lights[i]->transform().position() - center) < reach * reach) mask |= 1u << i;
+    }
+    return mask;
+}
+
 // Cameras --------------------------------------------------------------------------------------------------
 
 int Camera::pixelWidth() const { return std::max(1, static_cast<int>(std::lround(Screen::width * rect.z))); }

@@ -288,16 +288,18 @@ public:
     void WorldPoints(Vec3& a, Vec3& b) const;
 };
 
-enum class LightType { Directional };
+enum class LightType { Directional, Point };
 
-/// A directional light (sun or moon). It shines along its object's forward (+z); enabled is the
-/// component's enabled flag.
+/// A directional light (sun or moon), shining along its object's forward (+z), or a point light (a lamp, a
+/// torch) at its object's position that fades to nothing at `range`. Enabled is the component's enabled flag.
 class Light : public Component {
     TB_COMPONENT(Light)
 public:
     LightType type = LightType::Directional;
     Color color = Color::White();
     float intensity = 1.0f;
+    /// Point lights: metres from the light at which it adds nothing.
+    float range = 10.0f;
     /// Unit direction the light travels in (the object's forward).
     Vec3 direction() const;
 
@@ -307,6 +309,14 @@ protected:
     void OnEnable() override;
     void OnDisable() override;
 };
+
+/// Point lights applied to one view at most (a fixed array in the lit shader).
+inline constexpr int kMaxPointLights = 8;
+/// The point lights of `scene` that light a view from `eye`: enabled, active, with some intensity and range,
+/// nearest first by the distance from `eye` to the edge of their reach; at most kMaxPointLights.
+std::vector<const Light*> NearestPointLights(const Scene& scene, Vec3 eye);
+/// Bit i set when lights[i] reaches the sphere (`center`, `radius`): the only lights a draw there needs.
+uint32_t PointLightsReaching(const std::vector<const Light*>& lights, Vec3 center, float radius);
 
 enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
 enum class DepthTextureMode { None = 0, Depth = 1 };

@@ -1,5 +1,7 @@
 #include "player/binocular.h"
 
+#include <algorithm>
+
 #include "core/game_object.h"
 #include "core/scene.h"
 #include "platform/input.h"
@@ -24,7 +26,7 @@ void Binocular::BinocularOn() {
     if (GameObject* m = binocularMask.get()) m->SetActive(true);
     if (Camera* c = camera.get()) {
         c->fieldOfView = 20.0f;
-        c->farClipPlane = 650.0f;
+        c->farClipPlane = kViewDistance;
     }
     looking_ = true;
 }
@@ -37,7 +39,7 @@ void Binocular::BinocularOff() {
     if (GameObject* m = binocularMask.get()) m->SetActive(false);
     if (Camera* c = camera.get()) {
         c->fieldOfView = normalFieldOfView;
-        c->farClipPlane = 650.0f;
+        c->farClipPlane = kViewDistance;
     }
     looking_ = false;
 }
@@ -54,7 +56,9 @@ void Binocular::BinocularZoomMin() {
     Camera* c = camera.get();
     if (c && c->fieldOfView < 50.0f) {
         c->fieldOfView += 3.0f;
-        c->farClipPlane -= 200.0f;
+        // Zooming out from the first look's 20 degrees would take the far plane behind the camera (ten steps
+        // of 200 from 650): the view never sees less far than it does without the lens.
+        c->farClipPlane = std::max(c->farClipPlane - 200.0f, kViewDistance);
     }
 }
 

@@ -16,6 +16,8 @@ class Binocular : public Component {
 public:
     /// The view's field of view when not looking through (the player's setting), in degrees.
     static inline float normalFieldOfView = 65.0f;
+    /// Far clipping distance with and without the lens, before zooming in, metres.
+    static constexpr float kViewDistance = 650.0f;
     /// The lens overlay with the zoom and close buttons; shown while looking through.
     Ref<GameObject> binocularMask;
     Ref<GameObject> jumpBtn;

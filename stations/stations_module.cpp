@@ -19,12 +19,19 @@
 #include "stations/spinner.h"
 #include "stations/station.h"
 #include "stations/station_assembly.h"
+#include "stations/generator_assembly.h"
+#include "stations/hoist_assembly.h"
 
 namespace tb {
 namespace {
 
 struct StationContent {
     std::vector<std::shared_ptr<const StationDef>> defs;
+    ui::LayoutDocument layout;
+};
+
+// The generator's, the hoist's and the call stations' buttons.
+struct PowerContent {
     ui::LayoutDocument layout;
 };
 
@@ -63,6 +70,7 @@ TB_GAME_MODULE(stations) {
         if (!items) return;  // the items module has said why
         auto table = c.errors.Load("stations/stations.json", [&] { return std::optional(LoadStationTable(*items)); });
         auto layout = LoadGameLayout("ui/stations.json", StationLayoutComponents(), {}, c.errors);
+        if (auto power = LoadGameLayout("ui/power.json", {}, {}, c.errors)) c.content.Put(PowerContent{std::move(*power)});
         if (!table || !layout) return;
         StationContent content;
         for (auto& d : table->stations) content.defs.push_back(std::make_shared<const StationDef>(std::move(d)));
@@ -72,8 +80,11 @@ TB_GAME_MODULE(stations) {
     // The structures' templates are made by the building module; their stations are added once it has built.
     m.link = [](Scene& s, const Content& c) {
         if (const auto* content = c.Get<StationContent>()) LinkStations(s, *content);
+        if (const auto* power = c.Get<PowerContent>()) LinkPower(s, power->layout);
     };
     m.commands = [](ScriptCommands& cmds) {
+        AddLightCommands(cmds);
+        AddHoistCommands(cmds);
         cmds.Add("dump stations", "dump stations", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
                                                       std::string&) {
             auto list = scene.FindObjectsOfType<Station>();

@@ -5,6 +5,11 @@ uniform vec4 _Color = vec4(1.0);
 uniform float _Wrap = 0.0;   // 0: plain Lambert; up to 1: light wraps round (softer, for foliage and cloth)
 uniform float _Grain = 0.0;  // 0..1: strength of the surface grain
 uniform vec4 _EmissionColor = vec4(0.0);  // added light, with the keyword _EMISSION (the quest giver's glow)
+// Lamps and torches near the draw: position and 1 / range^2, colour x intensity. The renderer sends only
+// those that reach it, so most draws loop no time.
+uniform vec4 tb_PointPos[8];
+uniform vec4 tb_PointColor[8];
+uniform int tb_PointCount = 0;
 
 #ifdef VERTEX
 layout(location = 0) in vec3 a_Position;
@@ -38,6 +43,14 @@ void main() {
     float w = clamp(_Wrap, 0.0, 1.0);
     vec3 l = tbAmbient(n) + tb_LightColor0 * max((dot(n, -tb_LightDir0) + w) / (1.0 + w), 0.0) +
              tb_LightColor1 * max((dot(n, -tb_LightDir1) + w) / (1.0 + w), 0.0);
+    for (int i = 0; i < tb_PointCount; ++i) {
+        vec3 d = tb_PointPos[i].xyz - v_World;
+        float d2 = max(dot(d, d), 1e-4);
+        // Smooth to nothing at the range, and bright close by without blowing out.
+        float fade = clamp(1.0 - d2 * tb_PointPos[i].w, 0.0, 1.0);
+        fade *= fade / (1.0 + 10.0 * d2 * tb_PointPos[i].w);
+        l += tb_PointColor[i].rgb * fade * max((dot(n, d) * inversesqrt(d2) + w) / (1.0 + w), 0.0);
+    }
     vec3 lit = albedo.rgb * l;
 #ifdef _EMISSION
     lit += _EmissionColor.rgb;

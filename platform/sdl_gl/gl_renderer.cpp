@@ -539,6 +539,25 @@ void Renderer::DrawSky(const Pass& pass) {
 void Renderer::DrawItem(const Item& it, const Pass& pass) {
     if (!Bind(it.program, pass)) return;
     ApplyMaterial(it.program, *it.material);
+    // Only the point lights that reach the item go up, packed: far from every lamp the shader loops no time.
+    if (GLint count = it.program->Loc("tb_PointCount");
+        count >= 0 && (it.program->pointStamp != passStamp_ || it.program->pointMask != it.lights)) {
+        Vec4 pos[kMaxPointLights], col[kMaxPointLights];
+        int n = 0;
+        for (size_t k = 0; k < points_.size(); ++k) {
+            if (!(it.lights & (1u << k))) continue;
+            const Light& l = *points_[k];
+            pos[n] = Vec4(l.transform().position(), 1.0f / (l.range * l.range));
+            col[n++] = Vec4(Rgb(l.color, l.intensity), 0.0f);
+        }
+        if (n > 0) {
+            glUniform4fv(it.program->Loc("tb_PointPos"), n, &pos[0].x);
+            glUniform4fv(it.program->Loc("tb_PointColor"), n, &col[0].x);
+        }
+        glUniform1i(count, n);
+        it.program->pointStamp = passStamp_;
+        it.program->pointMask = it.lights;
+    }
     SetMat4(it.program, "tb_Model", it.model);
     if (it.material->doubleSided) glDisable(GL_CULL_FACE);
     else glEnable(GL_CULL_FACE);
@@ -647,6 +666,7 @@ void Renderer::RenderCamera(const Scene& scene, const Camera& cam, int w, int h)
     FrustumPlanes(pass.viewProj, planes);
     static const char* const kDefines[4] = {"", "TB_DEPTH_TEXTURE", "TB_LIGHT1", "TB_DEPTH_TEXTURE TB_LIGHT1"};
     const bool light1 = math::SqrMagnitude(lightColor_[1]) > 0.0f;
+    points_ = NearestPointLights(scene, pass.camPos);
     items_.clear();
     auto add = [&](const std::shared_ptr<Mesh>& mesh, Material* mat, const Mat4& model, Bounds b) {
         if (!mesh || !mat || mesh->triangles.empty()) return;
@@ -658,7 +678,8 @@ void Renderer::RenderCamera(const Scene& scene, const Camera& cam, int w, int h)
         Program* p = shaders_.Get(mat->shader(), mat->keywords(), kDefines[(readsDepth ? 1 : 0) + (light1 ? 2 : 0)]);
         if (!p) return;
         float dist = inf ? 1e30f : glm::length(b.center - pass.camPos);
-        items_.push_back({Upload(mesh), mat, p, model, dist, mat->renderQueue});
+        uint32_t lit = points_.empty() ? 0u : PointLightsReaching(points_, b.center, glm::length(b.extents()));
+        items_.push_back({Upload(mesh), mat, p, model, dist, mat->renderQueue, lit});
     };
     for (auto* r : tb::Renderer::All()) {
         auto* mr = dynamic_cast<MeshRenderer*>(r);

@@ -45,6 +45,7 @@ private:
         Mat4 model;
         float dist;
         int queue;
+        uint32_t lights;  // bit i: the pass's point light i reaches it
     };
     struct Queued {
         std::shared_ptr<Mesh> mesh;
@@ -102,6 +103,7 @@ private:
     long frame_ = 0;
     Vec3 lightDir_[2];
     Vec3 lightColor_[2];
+    std::vector<const Light*> points_;  // this pass's point lights, nearest first
     Vec3 sunDir_{0.321f, 0.766f, -0.557f};
     bool hasSky_ = false;
     std::shared_ptr<Mesh> skyDome_;

@@ -29,6 +29,9 @@ struct Program {
     /// Material last applied and its version (skips re-uploading unchanged properties).
     const void* lastMaterial = nullptr;
     uint64_t lastMaterialVersion = 0;
+    /// The pass and the set of point lights last uploaded (most draws share them).
+    uint64_t pointStamp = 0;
+    uint32_t pointMask = 0;
     const Uniform* Find(const std::string& name) const {
         auto it = uniforms.find(name);
         return it == uniforms.end() ? nullptr : &it->second;
