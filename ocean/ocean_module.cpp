@@ -14,6 +14,7 @@
 #include "ocean/hook.h"
 #include "ocean/island_assembly.h"
 #include "ocean/palm_assembly.h"
+#include "ocean/water_bomb.h"
 #include "ocean/world.h"
 #include "items/icon_image.h"
 #include "items/inventory.h"
@@ -129,7 +130,7 @@ TB_GAME_MODULE(ocean) {
             for (const auto& e : CheckPalmModels(*p)) c.errors.Add("ocean/palms.json", "", e);
             c.content.Put(std::move(*p));
         }
-        for (const char* model : {"hook_thrown", "hook_thrown_devil"}) {
+        for (const char* model : {"hook_thrown", "hook_thrown_devil", "debris_bomb"}) {
             std::string error;
             if (!LoadMesh(model, &error)) c.errors.Add(std::string("models/") + model + ".json", "", error);
         }
@@ -137,6 +138,7 @@ TB_GAME_MODULE(ocean) {
     m.build = [](Scene& s, const Content& c) {
         BuildWorld(s);
         if (const auto* debris = c.Get<DebrisData>()) BuildDebris(s, *debris);
+        DressBombTemplate(s);
         if (const auto* palms = c.Get<PalmData>()) {
             RegisterPalmTemplates(s, *palms);
             BuildPalmSpots(s, *palms);
@@ -150,6 +152,7 @@ TB_GAME_MODULE(ocean) {
         if (Inventory* inventory = Inventory::OfScene(s)) LinkPalmEffects(s, *inventory);
     };
     m.commands = [](ScriptCommands& cmds) {
+        AddBombCommands(cmds);
         cmds.Add("dump hook", "dump hook", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
                                               std::string& error) {
             Hook* hook = scene.FindObjectOfType<Hook>(true);

@@ -18,6 +18,7 @@
 #include "player/mouse_look.h"
 #include "player/player_movement.h"
 #include "player/player_stats.h"
+#include "player/rifle.h"
 #include "player/tool_buttons.h"
 #include "player/torch.h"
 #include "player/vitals_window.h"
@@ -36,6 +37,7 @@ PlayerStats* Stats(Scene& scene, std::string& error) {
 const char* YesNo(bool b) { return b ? "yes" : "no"; }
 
 void AddCommands(ScriptCommands& cmds) {
+    AddRifleCommands(cmds);
     cmds.Add("vitals", "vitals HEALTH HUNGER THIRST",
              [](Scene& scene, const std::vector<std::string>& args, std::ostream&, std::string& error) {
                  PlayerStats* ps = Stats(scene, error);
@@ -125,6 +127,7 @@ TB_GAME_MODULE(player) {
         // The hands fill the inventory's hand models and find the hook, so they too wait for the GameController.
         if (const auto* rig = c.Get<HandsRigData>())
             if (const auto* clips = c.Get<HandClips>()) BuildHandsRig(s, *rig, *clips);
+        BuildRifle(s);
         if (Inventory* inv = Inventory::OfScene(s))
             if (GameObject* torch = inv->torchObject.get()) torch->AddComponent<Torch>();
     };

@@ -16,6 +16,7 @@
 #include "platform/ui.h"
 #include "player/animation_manager.h"
 #include "player/binocular.h"
+#include "player/rifle.h"
 #include "quests/game_layouts.h"
 
 namespace tb {
@@ -40,8 +41,12 @@ ui::LayoutActions ToolActions(Actions a) {
         if (SaveManager* sm = a.scene ? SaveManager::OfScene(*a.scene) : nullptr) sm->DeleteBlockButton();
         else Hands(a.scene, &AnimationManager::HammerBuild);
     });
-    // What the rifle hits and the knife cuts come with the weapons and animals; the hands already make the move.
-    out.Add("RifleShoot", [a] { Hands(a.scene, &AnimationManager::Shoot); });
+    out.Add("RifleShoot", [a] {
+        GameObject* gun = a.inventory ? a.inventory->rifleObject.get() : nullptr;
+        if (Rifle* r = gun ? gun->GetComponent<Rifle>() : nullptr) r->RifleFire();
+        else Hands(a.scene, &AnimationManager::Shoot);
+    });
+    // What the knife cuts comes with the animals; the hands already make the move.
     out.Add("KnifeCut", [a] { Hands(a.scene, &AnimationManager::Knife); });
     out.Add("UnlockerOpen", [a] { Hands(a.scene, &AnimationManager::TakeItem); });
     out.Add("BinocularOn", [a] { if (a.binocular) a.binocular->BinocularOn(); });
