@@ -205,6 +205,7 @@ void BulletWorld::ObjectFreed(GameObject& o) {
 void BulletWorld::SceneUnloaded() {
     pairs_.clear();
     meshes_.clear();
+    hulls_.clear();
 }
 
 btRigidBody* BulletWorld::BulletBody(const Rigidbody& rb) const {
@@ -360,7 +361,11 @@ void BulletWorld::RebuildBody(BodyProxy& b) {
     }
 
     btCollisionShape* shape = nullptr;
-    if (!b.parts.empty()) {
+    if (b.parts.size() == 1 && glm::length(b.parts[0]->built.offset - b.comOffset) < 1e-6f) {
+        // One collider about the centre of mass (most debris): a compound around it would only add a second
+        // pass of bounds tests and a child manifold to every pair it is in.
+        shape = b.parts[0]->built.shape.get();
+    } else if (!b.parts.empty()) {
         b.compound = std::make_unique<btCompoundShape>(b.parts.size() > 4);
         for (auto* p : b.parts)
             b.compound->addChildShape(btTransform(btQuaternion::getIdentity(), ToBt(p->built.offset - b.comOffset)),

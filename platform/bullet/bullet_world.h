@@ -141,6 +141,9 @@ private:
         const Collider* skipOther = nullptr;
         bool solidOnly = false;               // skip triggers and shapeless bodies (controller sweeps)
         int ownLayer = -1;                    // >= 0: skip layers that do not collide with it
+        // > 0: skip character controllers that a sphere of this radius at `start` already overlaps
+        float startRadius = 0.0f;
+        Vec3 start{0.0f};
     };
     struct SweepResult {
         bool hit = false;
@@ -189,6 +192,8 @@ private:
     QueryFilter ControllerFilter(const CharacterController& cc) const;
     Vec3 Depenetrate(const CharacterController& cc, Vec3 pos, const QueryFilter& f);
     btBvhTriangleMeshShape* MeshShape(const std::shared_ptr<const CollisionMesh>& m);
+    /// The corners of a mesh's convex hull (never empty for a mesh with vertices), kept per mesh.
+    const std::vector<btVector3>& HullPoints(const std::shared_ptr<const CollisionMesh>& m);
     void MarkHierarchyDirty(GameObject& root);
     void MarkAllDirty();
 
@@ -211,6 +216,11 @@ private:
         std::vector<btScalar> vertices;
     };
     std::map<const CollisionMesh*, MeshEntry> meshes_;
+    struct HullEntry {
+        std::shared_ptr<const CollisionMesh> keep;
+        std::vector<btVector3> points;
+    };
+    std::map<const CollisionMesh*, HullEntry> hulls_;
     uint64_t nextId_ = 1;
     bool anyDirty_ = false;
     Vec3 gravity_{0.0f, -9.81f, 0.0f};

@@ -47,6 +47,21 @@ btBvhTriangleMeshShape* BulletWorld::MeshShape(const std::shared_ptr<const Colli
     return raw;
 }
 
+const std::vector<btVector3>& BulletWorld::HullPoints(const std::shared_ptr<const CollisionMesh>& m) {
+    auto it = hulls_.find(m.get());
+    if (it != hulls_.end()) return it->second.points;
+    // Only the hull's corners: a support search walks every point it is given, and a drawn mesh (a palm trunk's
+    // 3,606 vertices) has some eighty on its hull. The hull, and so every contact, is the same.
+    btConvexHullShape all;
+    for (auto& v : m->vertices) all.addPoint(ToBt(v), false);
+    HullEntry e{m, {}};
+    all.optimizeConvexHull();
+    e.points.assign(all.getUnscaledPoints(), all.getUnscaledPoints() + all.getNumPoints());
+    if (e.points.empty())  // flat or single-point meshes: keep them as they are
+        for (auto& v : m->vertices) e.points.push_back(ToBt(v));
+    return hulls_.emplace(m.get(), std::move(e)).first->second.points;
+}
+
 BuiltShape BulletWorld::BuildShape(const Collider& c, const Vec3& scaleIn) {
     BuiltShape out;
     Vec3 s = glm::max(glm::abs(scaleIn), Vec3{kTiny});
@@ -100,9 +115,9 @@ BuiltShape BulletWorld::BuildShape(const Collider& c, const Vec3& scaleIn) {
             Vec3 size = (hi - lo) * s;
             out.volume = std::max(size.x * size.y * size.z * 0.5f, 1e-9f);
             if (mc.convex()) {
-                auto hull = std::make_unique<btConvexHullShape>();
-                for (auto& v : mesh->vertices) hull->addPoint(ToBt(v), false);
-                hull->recalcLocalAabb();
+                const std::vector<btVector3>& points = HullPoints(mesh);
+                auto hull = std::make_unique<btConvexHullShape>(&points[0][0], static_cast<int>(points.size()),
+                                                                static_cast<int>(sizeof(btVector3)));
                 hull->setLocalScaling(ToBt(s));
                 hull->setMargin(0.01f);
                 out.shape = std::move(hull);
@@ -145,9 +160,28 @@ bool BulletWorld::FilterAccepts(const QueryFilter& f, const ColliderProxy& p) co
     return true;
 }
 
+namespace {
+// Whether a sphere overlaps a controller's upright capsule by more than a hair.
+bool SphereInController(const ColliderProxy& p, const btCollisionObject& o, const Vec3& c, float radius) {
+    const auto* capsule = static_cast<const btCapsuleShape*>(p.built.shape.get());
+    Vec3 local = c - ToVec(o.getWorldTransform().getOrigin());
+    float hh = capsule->getHalfHeight();
+    local.y -= std::clamp(local.y, -hh, hh);
+    float reach = capsule->getRadius() + radius - kTiny;
+    return reach > 0.0f && glm::dot(local, local) < reach * reach;
+}
+}  // namespace
+
 bool BulletWorld::ObjectAccepts(const QueryFilter& f, const btCollisionObject* o) const {
     if (!o) return false;
-    if (o->getUserIndex() == kColliderObject) return FilterAccepts(f, *static_cast<ColliderProxy*>(o->getUserPointer()));
+    if (o->getUserIndex() == kColliderObject) {
+        auto& p = *static_cast<ColliderProxy*>(o->getUserPointer());
+        // A sweep that starts inside a capsule never counts that capsule (see SphereCast); the walker's own
+        // ground sweep starts inside its own, and Bullet's penetration solver would run on it every step.
+        if (f.startRadius > 0.0f && p.mode == Mode::Controller && SphereInController(p, *o, f.start, f.startRadius))
+            return false;
+        return FilterAccepts(f, p);
+    }
     if (o->getUserIndex() == kBodyObject) return !static_cast<BodyProxy*>(o->getUserPointer())->parts.empty();
     return false;
 }
@@ -324,7 +358,11 @@ bool BulletWorld::SphereCast(const Vec3& origin, float radius, const Vec3& direc
     float len = std::min(maxDistance, kMaxQueryDistance);
     Prepare();
     btSphereShape sphere(radius);
-    SweepResult r = Sweep(sphere, origin, origin + dir * len, MakeFilter(layerMask, q), true);
+    // Hits where the sphere starts are dropped, so what it starts in need not be swept at all.
+    QueryFilter f = MakeFilter(layerMask, q);
+    f.startRadius = radius;
+    f.start = origin;
+    SweepResult r = Sweep(sphere, origin, origin + dir * len, f, true);
     if (!r.hit) return false;
     if (hit) FillHit(*hit, *r.proxy, r.point, r.normal, len * r.fraction, -1);
     return true;

@@ -143,3 +143,78 @@ TEST_F(PhysicsTest, a_sphere_cast_finds_the_ground_below_and_skips_what_it_start
 
 }  // namespace
 }  // namespace tb::testing
+
+namespace tb::testing {
+namespace {
+
+// Only a convex mesh's hull corners are kept for its shape: points inside it, repeated points and a flat mesh
+// must leave what queries and bodies meet exactly where the drawn hull is.
+TEST_F(PhysicsTest, a_convex_mesh_is_met_at_its_hull_whatever_lies_inside_it) {
+    auto cube = std::make_shared<CollisionMesh>();
+    for (int i = 0; i < 8; ++i) cube->vertices.push_back({i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f});
+    for (int x = -4; x <= 4; ++x)
+        for (int y = -4; y <= 4; ++y)
+            for (int z = -4; z <= 4; ++z) cube->vertices.push_back(Vec3{float(x), float(y), float(z)} * 0.2f);
+    cube->vertices.insert(cube->vertices.end(), cube->vertices.begin(), cube->vertices.begin() + 8);
+    auto flat = std::make_shared<CollisionMesh>();
+    for (float x : {-1.0f, 0.0f, 1.0f})
+        for (float z : {-1.0f, 0.0f, 1.0f}) flat->vertices.push_back({x, 0.0f, z});
+
+    GameObject* solid = scene.CreateObject("Cube");
+    solid->transform().SetPosition({0.0f, 1.0f, 0.0f});
+    solid->AddComponent<MeshCollider>(cube, true);
+    GameObject* sheet = scene.CreateObject("Sheet");
+    sheet->transform().SetPosition({6.0f, 0.0f, 0.0f});
+    sheet->AddComponent<MeshCollider>(flat, true);
+
+    struct Case {
+        Vec3 from, dir;
+        const char* hits;
+        float distance;
+    } cases[] = {
+        {{0.0f, 5.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, "Cube", 3.0f},   // top face at y = 2
+        {{-5.0f, 1.0f, 0.5f}, {1.0f, 0.0f, 0.0f}, "Cube", 4.0f},  // side face at x = -1
+        {{0.9f, 5.0f, 0.9f}, {0.0f, -1.0f, 0.0f}, "Cube", 3.0f},  // near a corner
+        {{6.5f, 5.0f, 0.5f}, {0.0f, -1.0f, 0.0f}, "Sheet", 5.0f},
+        {{7.5f, 5.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, "none", 0.0f},  // past the sheet's edge
+    };
+    for (const Case& c : cases) {
+        RaycastHit hit;
+        bool got = world->Raycast(c.from, c.dir, &hit, 20.0f, kAllLayers);
+        EXPECT_EQ(got ? hit.gameObject()->name() : std::string("none"), c.hits) << c.from.x << " " << c.from.z;
+        if (got) {
+            EXPECT_NEAR(hit.distance, c.distance, 0.02f) << c.from.x << " " << c.from.z;
+        }
+    }
+    // A box let fall on the cube comes to rest on its top face.
+    GameObject* box = DynamicBox("Box", {0.0f, 3.0f, 0.0f}, Vec3{0.5f});
+    Frames(60);
+    EXPECT_NEAR(box->transform().position().y, 2.25f, 0.03f);
+}
+
+// The ground sweep of a walker starts inside its own capsule and skips it; one that starts beside another
+// walker's capsule and moves into it still meets it.
+TEST_F(PhysicsTest, a_sphere_cast_meets_a_character_it_starts_beside) {
+    Floor();
+    GameObject* other = scene.CreateObject("Other");
+    other->transform().SetPosition({0.0f, 1.1f, 0.0f});
+    other->AddComponent<CharacterController>();
+    struct Case {
+        Vec3 from, dir;
+        const char* hits;
+    } cases[] = {
+        {{0.0f, 1.1f, 0.0f}, {0.0f, -1.0f, 0.0f}, "Floor"},   // from its centre: through it to the ground
+        {{0.0f, 1.6f, 0.8f}, {0.0f, -1.0f, 0.0f}, "Floor"},   // overlapping its side at the start
+        {{-3.0f, 1.1f, 0.0f}, {1.0f, 0.0f, 0.0f}, "Other"},   // from beside it, towards it
+        {{-1.05f, 1.1f, 0.0f}, {1.0f, 0.0f, 0.0f}, "Other"},  // a hair apart at the start
+        {{0.0f, 4.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, "Other"},   // from above its head
+    };
+    for (const Case& c : cases) {
+        RaycastHit hit;
+        bool got = world->SphereCast(c.from, 0.5f, c.dir, &hit, 5.0f, kAllLayers, QueryTriggerInteraction::Ignore);
+        EXPECT_EQ(got ? hit.gameObject()->name() : std::string("none"), c.hits) << c.from.x << " " << c.from.y;
+    }
+}
+
+}  // namespace
+}  // namespace tb::testing
