@@ -183,6 +183,8 @@ void Boat::Leave() {
     lPressed = rPressed = false;
     ShowRowingButtons(false);
     Label(button.get(), "BoatBoard");
+    // The pickup zone shows it again at once if the player stands by the boat; off somewhere else, it goes.
+    if (GameObject* b = button.get()) b->SetActive(false);
     Sounds(false);
 }
 

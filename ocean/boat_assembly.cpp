@@ -13,6 +13,9 @@
 namespace tb {
 namespace {
 
+// Metres the hull is lifted above the height it was placed at.
+constexpr float kRide = 0.12f;
+
 GameObject* TileChild(Scene& scene, const char* name, GameObject* parent, Vec3 tileLocal) {
     // The structures' models and hulls lie in the tiles' frame, turned from the structure's own.
     const Quat turn = math::Euler(0.0f, Boat::kTileTurn, 0.0f);
@@ -40,7 +43,9 @@ Boat* OutfitBoat(Scene& scene, GameObject& t, const BoatParts& parts) {
     rb->SetKinematic(true);
     rb->SetUseGravity(false);
     // The seat: the stern thwart, facing the bow; the feet just over the hull's top, clear of the water.
-    GameObject* seat = TileChild(scene, "Seat", &t, {0.0f, 0.22f, -1.0f});
+    // It rides a little higher than it was built, so that the swell does not wash over the floorboards.
+    if (GameObject* model = t.GetChild(0)) model->transform().SetLocalPosition(model->transform().localPosition() + Vec3{0.0f, kRide, 0.0f});
+    GameObject* seat = TileChild(scene, "Seat", &t, {0.0f, 0.22f + kRide, -1.0f});
     AudioSystem* audio = scene.GetSystem<AudioSystem>();
     auto* strokes = t.AddComponent<AudioSource>();
     strokes->minDistance = 2.0f;
@@ -56,7 +61,8 @@ Boat* OutfitBoat(Scene& scene, GameObject& t, const BoatParts& parts) {
     // The zone: the hull and a little round it, from below the keel to above the gunwales.
     GameObject* zone = TileChild(scene, "Zone", &t, Vec3{0.0f});
     zone->SetLayer(kIgnoreRaycastLayer);
-    zone->AddComponent<BoxCollider>(Vec3{1.3f, 0.6f, 2.95f}, Vec3{0.0f, 0.0f, 0.05f})->SetTrigger(true);
+    // It reaches up round the seated player, whose leaving it ends the ride.
+    zone->AddComponent<BoxCollider>(Vec3{1.3f, 1.2f, 2.95f}, Vec3{0.0f, 0.3f, 0.05f})->SetTrigger(true);
     zone->AddConfigured<BoatZone>([&](BoatZone& z) { z.boat = boat; });
     if (AudioClip wash = ClipOrNothing(audio, "BoatWash")) {
         auto* s = zone->AddComponent<AudioSource>(wash, true);

@@ -1,6 +1,7 @@
 // The boat and the pier on the placed structures' templates: the boat's seat, zone, wake and sounds, the two
 // zone buttons, the rowing buttons, and the script command that shows where the boat is and what it does.
 
+#include <cmath>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/ui.h"
+#include "player/first_person_controller.h"
 #include "quests/game_layouts.h"
 
 namespace tb {
@@ -110,6 +112,34 @@ TB_GAME_MODULE(boat) {
         if (const auto* layout = c.Get<BoatLayout>()) LinkBoat(s, *layout);
     };
     m.commands = [](ScriptCommands& cmds) {
+        cmds.Add("place player beside boat", "place player beside boat D", [](Scene& scene, const std::vector<std::string>& args,
+                                                                             std::ostream&, std::string& error) {
+            // For pictures: the rower steps off onto a spot D metres to the boat's right and 2 up, looking at it.
+            GameObject* o = scene.FindWithTag("Boat");
+            Boat* b = o ? o->GetComponent<Boat>() : nullptr;
+            GameObject* player = scene.FindWithTag("Player");
+            GameObject* cam = scene.FindWithTag("MainCamera");
+            float d = 0.0f;
+            if (args.size() != 1 || !ParseFloat(args[0], d)) {
+                error = "place player beside boat D";
+                return false;
+            }
+            if (!b || !player || !cam) {
+                error = "no boat or no player in this scene";
+                return false;
+            }
+            b->Leave();
+            const Vec3 f = b->Heading();
+            const Vec3 at = b->transform().position();
+            player->transform().SetPosition(at + Vec3{f.z, 0.0f, -f.x} * d + Vec3{0.0f, 2.0f, 0.0f});
+            const Vec3 look = at - cam->transform().position();
+            const float yaw = math::kRad2Deg * std::atan2(look.x, look.z);
+            const float pitch = -math::kRad2Deg * std::atan2(look.y, std::sqrt(look.x * look.x + look.z * look.z));
+            player->transform().SetLocalRotation(math::Euler(0.0f, yaw, 0.0f));
+            cam->transform().SetLocalRotation(math::Euler(pitch, 0.0f, 0.0f));
+            if (auto* fpc = player->GetComponent<FirstPersonController>()) fpc->m_MouseLook.Init(player->transform(), cam->transform());
+            return true;
+        });
         cmds.Add("dump boat", "dump boat", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
                                               std::string&) {
             DumpBoat(scene, out);

@@ -1,5 +1,8 @@
 #include "ocean/boat_wake.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/game_object.h"
 #include "core/time.h"
 #include "ocean/boat.h"
@@ -10,6 +13,8 @@ namespace {
 
 // Just over the sea, so that the waves' own shading does not cut through it.
 constexpr float kFoamHeight = 0.03f;
+// Vertices across the trail.
+constexpr uint32_t kAcross = 5;
 
 }  // namespace
 
@@ -49,23 +54,28 @@ void BoatWake::Rebuild() {
     m.colors.clear();
     m.triangles.clear();
     if (samples_.size() >= 2) {
+        // Across the trail: clear sea, a foam streak, the churned middle, a streak, clear sea. The streaks
+        // spread as the foam ages, the churn behind the stern dies first.
         for (const Sample& s : samples_) {
             const float k = s.age / lifeTime;
-            const float half = startHalfWidth + (endHalfWidth - startHalfWidth) * k;
-            const float alpha = 0.75f * (1.0f - k) * (1.0f - k);
-            // Foam at the edges, thinner along the middle where the hull has passed.
-            const Color edge{0.93f, 0.97f, 1.0f, alpha};
-            const Color middle{0.85f, 0.93f, 0.97f, alpha * 0.45f};
-            m.vertices.push_back(s.at - s.side * half);
-            m.vertices.push_back(s.at);
-            m.vertices.push_back(s.at + s.side * half);
-            m.colors.insert(m.colors.end(), {edge, middle, edge});
+            const float half = startHalfWidth + (endHalfWidth - startHalfWidth) * std::sqrt(k);
+            const float streak = 0.75f * (1.0f - k) * (1.0f - k);
+            const float churn = 0.6f * std::max(0.0f, 1.0f - 3.0f * k);
+            const Color clear{0.93f, 0.97f, 1.0f, 0.0f};
+            const Color foam{0.95f, 0.98f, 1.0f, streak};
+            const Color middle{0.88f, 0.95f, 0.98f, churn};
+            const float offsets[kAcross] = {-1.35f, -1.0f, 0.0f, 1.0f, 1.35f};
+            const Color colors[kAcross] = {clear, foam, middle, foam, clear};
+            for (int i = 0; i < kAcross; ++i) {
+                m.vertices.push_back(s.at + s.side * (half * offsets[i]));
+                m.colors.push_back(colors[i]);
+            }
         }
         m.normals.assign(m.vertices.size(), math::kUp);
         const uint32_t n = static_cast<uint32_t>(samples_.size());
         for (uint32_t i = 0; i + 1 < n; ++i)
-            for (uint32_t k = 0; k < 2; ++k) {
-                const uint32_t a = 3 * i + k, c = 3 * (i + 1) + k;
+            for (uint32_t k = 0; k + 1 < kAcross; ++k) {
+                const uint32_t a = kAcross * i + k, c = kAcross * (i + 1) + k;
                 m.triangles.insert(m.triangles.end(), {a, c, a + 1, a + 1, c, c + 1});
             }
     }

@@ -25,7 +25,7 @@ public:
     /// Metres the stern travels between two samples.
     float spacing = 0.3f;
     /// Half widths of the trail at the stern and at its faded end, metres.
-    float startHalfWidth = 0.35f, endHalfWidth = 1.4f;
+    float startHalfWidth = 0.45f, endHalfWidth = 2.6f;
 
     /// Samples in the trail now.
     int sampleCount() const { return static_cast<int>(samples_.size()); }

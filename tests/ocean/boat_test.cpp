@@ -195,6 +195,7 @@ TEST_F(BoatTest, the_back_key_and_leaving_the_boats_zone_end_the_ride) {
     Frames(3);
     EXPECT_FALSE(b->seated());
     EXPECT_EQ(player->parent(), nullptr);
+    EXPECT_FALSE(b->button->activeSelf()) << "no board button far from the boat";
 }
 
 TEST_F(BoatTest, the_boat_rows_three_metres_a_second_along_its_hull_whatever_the_frame_time) {
@@ -475,7 +476,9 @@ TEST(BoatGame, rowed_from_the_raft_to_the_nearest_island_and_back_the_boat_is_wh
         << "back at the raft\n" << out;
     const std::string left = LastBoat(out);
     ASSERT_FALSE(left.empty()) << out;
-    EXPECT_NE(out.find("boat " + left + " ry 119.2 boarded no"), std::string::npos) << out;
+    EXPECT_NE(out.find("boat " + left + " ry 119.2 boarded no blocked yes rowing no obstacles 1 (Foundation) left no right no button shown"),
+              std::string::npos)
+        << "out of the boat, standing in it, the button says get in\n" << out;
 
     auto [again, out2] = Game(dir, "frames 5\ndump boat\ndump prefs BoatPosition\nquit\n");
     ASSERT_EQ(again, 0) << out2;
