@@ -66,7 +66,7 @@ void BoatWake::Rebuild() {
             const Color middle{0.88f, 0.95f, 0.98f, churn};
             const float offsets[kAcross] = {-1.35f, -1.0f, 0.0f, 1.0f, 1.35f};
             const Color colors[kAcross] = {clear, foam, middle, foam, clear};
-            for (int i = 0; i < kAcross; ++i) {
+            for (uint32_t i = 0; i < kAcross; ++i) {
                 m.vertices.push_back(s.at + s.side * (half * offsets[i]));
                 m.colors.push_back(colors[i]);
             }
