@@ -2,9 +2,11 @@
 # Kills a headless game with SIGKILL at random moments while it saves, and checks after every kill that a fresh
 # start reads prefs.json and services_version.txt intact and holding the last completed save.
 #
-#   tools/crash_harness.sh [--kills N] [--game PATH] [--seed N] [--max-delay SECONDS] [--keep]
+#   tools/crash_harness.sh [--kills N] [--game PATH] [--seed N] [--max-delay SECONDS] [--keep] [--torn-writes]
 #
 # Defaults: 200 kills, build/tideborne, seed from the clock, kills within 1.3 s of the start.
+# --torn-writes preloads tools/crash_harness_torn_writes.c (saves replaced in place, half at a time) and turns
+# the verdict round: the run passes only when the harness caught damaged files or lost saves.
 #
 # A session plays, from the state it finds, one round after another: take 4 planks, 2 leaves and 1 metal,
 # craft a floor in the crafting window, choose it in the hotbar, place it through the building mode on the next
@@ -28,6 +30,7 @@ GAME="$TB_ROOT/build/tideborne"
 SEED=""
 MAX_DELAY=1.3
 KEEP=0
+TORN=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --kills) KILLS="$2"; shift 2 ;;
@@ -35,7 +38,8 @@ while [ $# -gt 0 ]; do
     --seed) SEED="$2"; shift 2 ;;
     --max-delay) MAX_DELAY="$2"; shift 2 ;;
     --keep) KEEP=1; shift ;;
-    *) echo "usage: tools/crash_harness.sh [--kills N] [--game PATH] [--seed N] [--max-delay SECONDS] [--keep]" >&2; exit 2 ;;
+    --torn-writes) TORN=1; shift ;;
+    *) echo "usage: tools/crash_harness.sh [--kills N] [--game PATH] [--seed N] [--max-delay SECONDS] [--keep] [--torn-writes]" >&2; exit 2 ;;
   esac
 done
 [ -x "$GAME" ] || { echo "crash_harness: no game at $GAME (build it, or give --game)" >&2; exit 2; }
@@ -45,6 +49,14 @@ RANDOM=$SEED
 WORK="$(mktemp -d /tmp/tb-crash.XXXXXX)"
 cleanup() { [ "$KEEP" = 1 ] || rm -rf "$WORK"; }
 trap cleanup EXIT
+
+PRELOAD=()
+if [ "$TORN" = 1 ]; then
+  cc -shared -fPIC -o "$WORK/torn_writes.so" "$TB_ROOT/tools/crash_harness_torn_writes.c" -ldl ||
+    { echo "crash_harness: cannot build the torn-write stand-in" >&2; exit 2; }
+  # A sanitizer build wants its runtime first; the stand-in only takes rename() from it.
+  PRELOAD=(env LD_PRELOAD="$WORK/torn_writes.so" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
+fi
 
 # Free tiles of the diagonal grid round the starting raft, each beside the raft or an earlier one.
 TILES=("-4 6" "-4 4" "-8 6" "-8 4" "-7 7" "-5 7" "-7 3" "-5 3" "-3 5" "-9 5" "-6 8" "-6 2")
@@ -111,7 +123,7 @@ while [ "$kills" -lt "$KILLS" ]; do
   [ "$baseCount" -ge "${#TILES[@]}" ] && new_folder
   session_script "$baseCount" >"$WORK/session.txt"
   runs=$((runs + 1))
-  "$GAME" --headless --seconds 100000 --seed "$((SEED + runs))" --device-id crash-dev --data-dir "$data" \
+  "${PRELOAD[@]}" "$GAME" --headless --seconds 100000 --seed "$((SEED + runs))" --device-id crash-dev --data-dir "$data" \
     --script "$WORK/session.txt" >"$WORK/out.txt" 2>"$WORK/err.txt" &
   pid=$!
   delay="$(awk -v r="$RANDOM" -v m="$MAX_DELAY" 'BEGIN { printf "%.3f", 0.02 + (r / 32767) * m }')"
@@ -188,8 +200,14 @@ while [ "$kills" -lt "$KILLS" ]; do
 done
 rm -rf "$data.check"
 
+[ "$TORN" = 1 ] && echo "crash_harness: with torn writes (the harness must catch them):"
 echo "crash_harness: runs $runs, kills $kills, saves seen completed $saves_seen, data folders $folders," \
   "damaged files $damaged, lost saves $lost (seed $SEED)"
+if [ "$TORN" = 1 ]; then
+  [ $((damaged + lost)) -gt 0 ] && exit 0
+  echo "crash_harness: torn writes went unnoticed" >&2
+  exit 1
+fi
 if [ "$damaged" -ne 0 ] || [ "$lost" -ne 0 ]; then
   [ "$KEEP" = 1 ] || { KEEP=1; echo "crash_harness: the failing folders are kept in $WORK" >&2; }
   exit 1

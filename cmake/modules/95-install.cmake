@@ -34,18 +34,28 @@ if(TB_BUILD_TESTS)
 
   # The game killed at random moments while it saves; a short run of the full harness (tools/crash_harness.sh).
   set(tb_delay 1.3)
+  set(tb_kills 20)
+  set(tb_torn_delay 3)
   if(TB_SANITIZE OR NOT CMAKE_BUILD_TYPE STREQUAL "Release")
-    set(tb_delay 4)  # instrumented starts take seconds: the kills must still reach the saves
+    # Instrumented starts take seconds: the kills must still reach the saves, and the run stay near 2 minutes.
+    set(tb_delay 3.5)
+    set(tb_kills 14)
+    set(tb_torn_delay 6)
   endif()
   add_test(NAME tools_crash_harness_short
-    COMMAND bash "${CMAKE_SOURCE_DIR}/tools/crash_harness.sh" --kills 20 --seed 11 --max-delay ${tb_delay}
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tools/crash_harness.sh" --kills ${tb_kills} --seed 11 --max-delay ${tb_delay}
             --game $<TARGET_FILE:tideborne>)
+  # The same harness over saves torn on purpose (replaced in place, half at a time) must catch them.
+  add_test(NAME tools_crash_harness_sees_torn_writes
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tools/crash_harness.sh" --torn-writes --kills 16 --seed 11
+            --max-delay ${tb_torn_delay} --game $<TARGET_FILE:tideborne>)
   # An install into a fresh prefix, the installed game started headless from another folder.
   add_test(NAME tools_install_test
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/tools/install_test.sh" "${CMAKE_BINARY_DIR}")
-  set_tests_properties(tools_crash_harness_short tools_install_test PROPERTIES TIMEOUT 600 LABELS tools)
+  set_tests_properties(tools_crash_harness_short tools_crash_harness_sees_torn_writes tools_install_test PROPERTIES
+    TIMEOUT 600 LABELS tools)
   if(TB_SANITIZE)
-    set_tests_properties(tools_crash_harness_short tools_install_test PROPERTIES
+    set_tests_properties(tools_crash_harness_short tools_crash_harness_sees_torn_writes tools_install_test PROPERTIES
       ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp")
   endif()
 endif()
