@@ -111,5 +111,53 @@ TEST(SharkGame, left_alone_it_bites_a_foundation_away_and_the_spear_drives_it_of
     EXPECT_EQ(fought.back().seconds, kBound);
 }
 
+// The number after the next `prefix` in `text` from `at` (moved past it), or -1.
+float AngleAfter(const std::string& text, const std::string& prefix, size_t& at) {
+    const size_t found = text.find(prefix, at);
+    if (found == std::string::npos) return -1.0f;
+    at = found + prefix.size();
+    return std::stof(text.substr(at));
+}
+
+// A bell and a defence built on the raft: the defence's stakes turn from the start, creaking; the bell swings
+// and rings while the shark gnaws the raft and is back at rest, silent, once the attack ends.
+TEST(SharkGame, the_bell_swings_and_rings_through_an_attack_and_the_defence_turns) {
+    testing::TempDir dir("tb-shark-bell");
+    auto build = [](const char* item, const char* at) {
+        return std::string("give ") + item + " 1\nframes 2\ntap \"Canvas/Hotbar/Slot 6\"\nframes 2\nlook at " + at +
+               "\nframes 3\ntap \"Canvas/ButtonsPanel/BuildButton\"\nframes 20\n";
+    };
+    // The shark is brought to the raft's south tile at once; the waits are too short for it to break it.
+    const std::string script = "frames 3\n" + build("SharkBell", "-6 0.2 6") + build("Defense", "-8 0 6") +
+                               "dump placed\necho calm\ndump bells\nwait 1\ndump bells\nshark ready\n"
+                               "place shark -6 -0.25 -2\nwait 3\necho attack\ndump shark\ndump bells\nwait 0.3\n"
+                               "dump bells\ndamage -6 0 4 100\nframes 2\necho over\ndump shark\ndump bells\nquit\n";
+    auto [status, out] = Game(dir, "bell", script);
+    ASSERT_EQ(status, 0) << out;
+    ASSERT_NE(out.find("placed SharkBell -6 0 6 0\nplaced Defense -8 0 6 0"), std::string::npos) << out;
+    const size_t calm = out.find("calm\n"), attack = out.find("attack\n", calm), over = out.find("over\n", attack);
+    ASSERT_TRUE(calm != std::string::npos && attack != std::string::npos && over != std::string::npos) << out;
+    const std::string before = out.substr(calm, attack - calm), during = out.substr(attack, over - attack),
+                      after = out.substr(over);
+    EXPECT_NE(before.find("bell (-6.0, 0.0, 6.0) swinging no ringing no angle 0.0"), std::string::npos) << before;
+    // 18 degrees a second, backwards: a second apart, the stakes stand at different angles.
+    const std::string defense = "defense (-8.0, 0.0, 6.0) turning yes creak yes angle ";
+    size_t at = 0;
+    const float first = AngleAfter(before, defense, at), second = AngleAfter(before, defense, at);
+    ASSERT_TRUE(first >= 0 && second >= 0) << before;
+    EXPECT_NEAR(second - first, 18.0f, 3.0f) << before;
+
+    EXPECT_NE(during.find("shark state Attack"), std::string::npos) << during;
+    const std::string bell = "bell (-6.0, 0.0, 6.0) swinging yes ringing yes angle ";
+    at = 0;
+    const float a1 = AngleAfter(during, bell, at), a2 = AngleAfter(during, bell, at);
+    ASSERT_TRUE(a1 >= 0 && a2 >= 0) << "the bell hangs still through the attack\n" << during;
+    EXPECT_GT(a1 + a2, 5.0f) << during;
+    EXPECT_NE(a1, a2) << during;
+
+    EXPECT_NE(after.find("attack no"), std::string::npos) << after;
+    EXPECT_NE(after.find("bell (-6.0, 0.0, 6.0) swinging no ringing no angle 0.0"), std::string::npos) << after;
+}
+
 }  // namespace
 }  // namespace tb
