@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include "quests/localization.h"
 #include "platform/files.h"
 #include "platform/input.h"
+#include "platform/render.h"
 #include "platform/settings_store.h"
 #include "platform/system.h"
 
@@ -35,6 +37,12 @@ namespace {
 
 constexpr float kHeadlessFrame = 1.0f / 30.0f;
 constexpr long kWarmUpFrames = 30;
+
+double ProcessCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
 
 // Saves the store after every component has written its state on pause; a save that fails is told to the
 // player in the feed (the previous file stays as it was).
@@ -72,6 +80,7 @@ const char* UsageText() {
            "  --screenshot FILE       write a PNG of frame --at-frame N, then quit\n"
            "  --at-frame N\n"
            "  --bench-frames N        time N frames and print the frame-time figures\n"
+           "  --render-scale S        draw the 3D scene at S (0.25..1) of the window's size; 0: automatic\n"
            "  --assets DIR            read the authored data from DIR\n"
            "  --help\n";
 }
@@ -121,6 +130,13 @@ bool ParseOptions(int argc, char** argv, GameOptions& o, bool& help, std::string
         else if (a == "--frames") { if (!integer(o.frames)) return false; }
         else if (a == "--at-frame") { if (!integer(o.atFrame)) return false; }
         else if (a == "--bench-frames") { if (!integer(o.benchFrames)) return false; }
+        else if (a == "--render-scale") {
+            if (!num(o.renderScale)) return false;
+            if (o.renderScale != 0 && (o.renderScale < 0.25 || o.renderScale > 1)) {
+                error = "--render-scale needs 0 (automatic) or a share from 0.25 to 1";
+                return false;
+            }
+        }
         else if (a == "--width") { if (!integer(n)) return false; o.width = static_cast<int>(n); o.windowGiven = true; }
         else if (a == "--height") { if (!integer(n)) return false; o.height = static_cast<int>(n); o.windowGiven = true; }
         else if (a == "--seed") {
@@ -172,6 +188,7 @@ bool ParseOptions(int argc, char** argv, GameOptions& o, bool& help, std::string
 
 int RunGame(const GameOptions& opt) {
     Application::isHeadless = opt.headless;
+    QualitySettings::renderScale = static_cast<float>(opt.renderScale);
     Application::quitRequested = false;
     Application::saveFailed = false;
     if (!opt.assetsDir.empty()) files::SetAssetsDir(opt.assetsDir);
@@ -279,6 +296,7 @@ int RunGame(const GameOptions& opt) {
         using Clock = std::chrono::steady_clock;
         auto last = Clock::now();
         std::vector<double> frameMs;
+        double cpuAtWarm = 0;
         long frame = 0;
         while (!Application::quitRequested) {
             if (frameLimit >= 0 && frame >= frameLimit) break;
@@ -301,6 +319,8 @@ int RunGame(const GameOptions& opt) {
             auto end = Clock::now();
             // The first frames compile shaders and paint pictures; the figures are about the steady state.
             if (opt.benchFrames >= 0 && frame > kWarmUpFrames) frameMs.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
+            // Processor time of all threads over the same frames: steadier than the clock on a busy machine.
+            if (opt.benchFrames >= 0 && frame == kWarmUpFrames) cpuAtWarm = ProcessCpuMs();
             if (!opt.headless && Application::targetFrameRate > 0 && opt.benchFrames < 0) {
                 auto budget = std::chrono::duration<double>(1.0 / Application::targetFrameRate);
                 auto next = begin + std::chrono::duration_cast<Clock::duration>(budget);
@@ -314,8 +334,10 @@ int RunGame(const GameOptions& opt) {
             std::sort(sorted.begin(), sorted.end());
             double median = sorted[sorted.size() / 2];
             double p99 = sorted[std::min(sorted.size() - 1, static_cast<size_t>(std::ceil(sorted.size() * 0.99)) - 1)];
-            std::printf("frames %zu (after %ld warm-up frames): median %.2f ms, 99th percentile %.2f ms (budget 33.3 ms)\n",
-                        sorted.size(), kWarmUpFrames, median, p99);
+            std::printf("frames %zu (after %ld warm-up frames): median %.2f ms, 99th percentile %.2f ms (budget 33.3 ms), "
+                        "processor %.2f ms a frame\n",
+                        sorted.size(), kWarmUpFrames, median, p99, (ProcessCpuMs() - cpuAtWarm) / sorted.size());
+            std::fflush(stdout);  // a benchmark reading a pipe gets the figures whatever happens at quit
         }
         // Quit the way a player's quit does: quit hooks, then the store reaches the device.
         scene.Quit();

@@ -24,6 +24,7 @@ struct GameOptions {
     std::string screenshot;
     long atFrame = -1;
     long benchFrames = -1;
+    double renderScale = 0;    // --render-scale: share of the window the 3D scene is drawn at; 0 automatic
 };
 
 /// Parses the command line; false with a message for bad options. `help` is set for --help.

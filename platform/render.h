@@ -69,6 +69,10 @@ struct QualitySettings {
     /// 0 (lowest) .. 5 (highest); picks the sea's mesh density and the star detail.
     static int GetQualityLevel() { return qualityLevel_; }
     static void SetQualityLevel(int level) { qualityLevel_ = level < 0 ? 0 : (level > 5 ? 5 : level); }
+    /// Share of the window's width and height the 3D scene is drawn at before it is stretched to the window
+    /// (the interface is always drawn at the window's own size). 0: automatic, 1 on a graphics card and
+    /// less on a software rasteriser, where every pixel is shaded on the processor.
+    static inline float renderScale = 0.0f;
 
 private:
     static inline int qualityLevel_ = 3;

@@ -1,11 +1,7 @@
-// Distant clouds on a flattened dome drawn at infinity: density from the noise texture drifting with time,
-// shaded between "ShadeColorFromSky" (away from the sun, thick parts) and "ShadeColorFromSun".
+// Distant clouds on a flattened dome drawn at infinity (cloud_layer.glsl). Where the camera draws the sky the
+// renderer folds the layer into the sky's passes instead and this shader is not used.
 #include "common.glsl"
-
-uniform vec4 ShadeColorFromSun = vec4(1.0);
-uniform vec4 ShadeColorFromSky = vec4(0.6, 0.7, 0.8, 1.0);
-uniform float _Coverage = 0.45;    // 0 clear .. 1 overcast
-uniform float _CloudScale = 0.35;
+#include "cloud_layer.glsl"
 
 #ifdef VERTEX
 layout(location = 0) in vec3 a_Position;
@@ -19,26 +15,5 @@ void main() {
 #ifdef FRAGMENT
 in vec3 v_Dir;
 out vec4 o_Color;
-void main() {
-    vec3 d = normalize(v_Dir);
-    // Project onto a cloud plane so clouds flatten and crowd towards the horizon.
-    vec2 p = d.xz / (d.y + 0.12) * _CloudScale + vec2(tb_Time.x * 0.06, tb_Time.x * 0.02);
-    // Mip level from the height above the horizon: cheaper than derivatives on a software rasteriser.
-    vec4 nz = textureLod(tb_Noise, p, clamp(log2(0.35 / (d.y + 0.05)), 0.0, 6.0));
-    float dens = nz.r * 0.72 + nz.a * 0.28;
-    float cover = mix(0.78, 0.32, clamp(_Coverage, 0.0, 1.0));
-    float alpha = smoothstep(cover, cover + 0.22, dens);
-    // Thin towards the horizon (they sink into the haze) and overhead (the dome's pole).
-    alpha *= smoothstep(0.0, 0.12, d.y) * (1.0 - smoothstep(0.55, 0.95, d.y) * 0.7);
-    // No discard: a software rasteriser samples textures far more slowly after one. Below the horizon
-    // the layer stays clear.
-    alpha *= step(0.0, d.y);
-    vec3 sunDir = normalize(tb_SunDir);
-    float towards = clamp(dot(d, sunDir) * 0.5 + 0.5, 0.0, 1.0);
-    towards *= towards * towards;
-    float thick = smoothstep(cover, cover + 0.45, dens);
-    float lit = clamp(0.35 + 0.65 * (1.0 - thick) + towards * 0.5, 0.0, 1.0);
-    vec3 col = mix(ShadeColorFromSky.rgb, ShadeColorFromSun.rgb, lit);
-    o_Color = vec4(col, alpha);
-}
+void main() { o_Color = tbClouds(normalize(v_Dir)); }
 #endif

@@ -4,8 +4,12 @@
 // define the dome behind the scene takes its colour per vertex. The small bright things are drawn over it
 // only where they are: SKY_SUN and SKY_MOON as quads round the sun and the moon, SKY_STARS as points. A
 // software rasteriser runs every branch of a shader for every pixel, so per-pixel work over the whole sky
-// costs it dearly. The renderer compiles out the night glow (SKY_NO_NIGHT) when it cannot show.
+// costs it dearly. The renderer compiles out the night glow (SKY_NO_NIGHT) when it cannot show, and with
+// SKY_CLOUDS folds the cloud layer in: over the dome, and over the sun, moon and stars where it covers them.
 #include "common.glsl"
+#ifdef SKY_CLOUDS
+#include "cloud_layer.glsl"
+#endif
 
 uniform vec3 _SunDir = vec3(0.321, 0.766, -0.557);
 uniform mat4 _Moon_wtl = mat4(1.0);
@@ -82,6 +86,9 @@ void main() {
     float night = clamp(_SkyMultiplier.z, 0.0, 1.0) * smoothstep(0.0, 0.25, d.y);
     float tw = 0.75 + 0.25 * abs(fract(a_Star.y * 13.7 + tb_Time.y * 0.4) * 2.0 - 1.0);
     v_Color = a_Tint * a_Star.x * tw * night * _OuterSpaceIntensity * 4.0;
+#ifdef SKY_CLOUDS
+    v_Color *= 1.0 - tbClouds(normalize(d)).a;
+#endif
     gl_Position = (tb_ViewProjSky * vec4(d, 1.0)).xyww;
     // None behind the moon's disc, none below the horizon.
     float facing = -(mat3(_Moon_wtl) * d).z;
@@ -91,9 +98,15 @@ void main() {
 #else
 layout(location = 0) in vec3 a_Position;
 out vec3 v_Sky;
+#ifdef SKY_CLOUDS
+out vec3 v_Dir;
+#endif
 void main() {
     vec3 d = normalize(a_Position);
     v_Sky = tbSky(d);
+#ifdef SKY_CLOUDS
+    v_Dir = a_Position;
+#endif
 #if !defined(NIGHTSKY_OFF) && !defined(SKY_NO_NIGHT)
     // The moon's wide glow is smooth: per vertex.
     float off = 1.0 + (mat3(_Moon_wtl) * d).z;
@@ -114,8 +127,20 @@ in vec3 v_Fex;
 in vec3 v_Color;
 #else
 in vec3 v_Sky;
+#ifdef SKY_CLOUDS
+in vec3 v_Dir;
+#endif
 #endif
 out vec4 o_Color;
+
+// How much of the sky behind the clouds leave showing towards d.
+float cloudGap(vec3 d) {
+#ifdef SKY_CLOUDS
+    return 1.0 - tbClouds(d).a;
+#else
+    return 1.0;
+#endif
+}
 
 vec3 tonemap(vec3 c) {
 #ifdef SKY_HDR_ON
@@ -192,7 +217,7 @@ void main() {
     float sunUp = smoothstep(-0.02, 0.01, d.y) * clamp(_SkyMultiplier.y, 0.0, 1.0);
     vec3 add = disc * sunUp * v_Fex * vec3(1.0, 0.95, 0.85) * 12.0;
     // Cheap tone curve for the small bright things; added to the sky behind.
-    o_Color = vec4(add / (1.0 + add), 0.0);
+    o_Color = vec4(add / (1.0 + add) * cloudGap(d), 0.0);
 #elif defined(SKY_MOON)
     // Blended as colour + behind x (1 - alpha): the disc covers the sky, the corona adds to it.
     vec3 d = normalize(v_Dir);
@@ -213,12 +238,16 @@ void main() {
     float cover = r2 < 1.0 && facing > 0.0 ? clamp(length(moon), 0.0, 1.0) * mix(0.25, 1.0, night) * aboveHorizon : 0.0;
     vec3 add = _MoonInnerCorona.rgb * exp(-_MoonInnerCorona.w * (1.0 - facing)) * 0.6 * aboveHorizon;
     add *= step(0.001, night);
-    o_Color = vec4(moon * cover + add / (1.0 + add), cover);
+    float k = cloudGap(d);
+    o_Color = vec4((moon * cover + add / (1.0 + add)) * k, cover * k);
 #elif defined(SKY_STARS)
     // A sharp point whatever the resolution: brightness falls off over about a pixel from the centre.
     vec2 q = (gl_PointCoord - 0.5) * 3.0;
     vec3 add = v_Color * exp(-dot(q, q) * 1.6);
     o_Color = vec4(add / (1.0 + add), 0.0);
+#elif defined(SKY_CLOUDS)
+    vec4 c = tbClouds(normalize(v_Dir));
+    o_Color = vec4(mix(v_Sky, c.rgb, c.a), 1.0);
 #else
     o_Color = vec4(v_Sky, 1.0);
 #endif

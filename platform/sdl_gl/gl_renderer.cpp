@@ -16,6 +16,7 @@ constexpr int kLutSize = 32;  // texels per cube face edge: 2.8 degrees each
 constexpr int kNoiseSize = 256;
 constexpr int kStars = 2800;
 constexpr int kFloatsPerVertex = 14;  // position 3, normal 3, uv 2, colour 4, uv2 2
+constexpr float kSoftwareRenderScale = 0.75f;
 
 void SetupMeshLayout() {
     const GLsizei stride = kFloatsPerVertex * sizeof(float);
@@ -93,6 +94,25 @@ void SetMat4(const Program* p, const char* name, const Mat4& m) {
 }
 Vec3 Rgb(Color c, float k = 1.0f) { return Vec3{c.r, c.g, c.b} * k; }
 
+// The material's properties that the program has, as they stand.
+void UploadProperties(const Program* p, const Material& m) {
+    for (auto& [name, prop] : m.properties()) {
+        const Uniform* u = p->Find(name);
+        if (!u) continue;
+        const Vec4& v = prop.value;
+        switch (u->type) {
+            case GL_FLOAT: glUniform1f(u->location, v.x); break;
+            case GL_FLOAT_VEC2: glUniform2f(u->location, v.x, v.y); break;
+            case GL_FLOAT_VEC3: glUniform3f(u->location, v.x, v.y, v.z); break;
+            case GL_FLOAT_VEC4: glUniform4f(u->location, v.x, v.y, v.z, v.w); break;
+            case GL_FLOAT_MAT4: glUniformMatrix4fv(u->location, 1, GL_FALSE, &prop.matrix[0][0]); break;
+            case GL_INT:
+            case GL_BOOL: glUniform1i(u->location, static_cast<int>(v.x)); break;
+            default: break;
+        }
+    }
+}
+
 bool IsSky(const Material& m) { return m.shader() == shaders::kSky; }
 bool AtInfinity(const Material& m) { return m.shader() == shaders::kCloud; }
 
@@ -123,6 +143,8 @@ bool Renderer::Init(std::string& error) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
     windowHasDepth_ = depthBits >= 24;
+    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    software_ = name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") || std::strstr(name, "SwiftShader"));
 
     // Noise: r = fbm height, g/b = its slope, a = a finer fbm. Used by the sea, the clouds and the moon.
     std::vector<float> h(kNoiseSize * kNoiseSize), fine(kNoiseSize * kNoiseSize);
@@ -206,7 +228,8 @@ bool Renderer::Init(std::string& error) {
             error = std::string("shader ") + s + " does not compile";
             return false;
         }
-    for (const char* pass : {"SKY_LUT", "", "SKY_NO_NIGHT", "SKY_SUN", "SKY_MOON", "SKY_STARS"})
+    for (const char* pass : {"SKY_LUT", "", "SKY_NO_NIGHT", "SKY_SUN", "SKY_MOON", "SKY_STARS", " SKY_CLOUDS",
+                             "SKY_NO_NIGHT SKY_CLOUDS", "SKY_SUN SKY_CLOUDS", "SKY_MOON SKY_CLOUDS", "SKY_STARS SKY_CLOUDS"})
         if (!shaders_.Get(shaders::kSky, {"SKY_HDR_OFF"}, pass)) {
             error = std::string("the sky shader does not compile (") + pass + ")";
             return false;
@@ -308,11 +331,24 @@ void Renderer::CollectGarbage() {
     }
 }
 
+float Renderer::RenderScale() const {
+    float s = QualitySettings::renderScale;
+    // A software rasteriser shades every pixel on the processor; three quarters of the width and height is
+    // 56 % of the pixels, and stretched back to the window the picture stays close to the full one.
+    if (s <= 0.0f) s = software_ ? kSoftwareRenderScale : 1.0f;
+    return std::clamp(s, 0.25f, 1.0f);
+}
+
 void Renderer::EnsureTargets(int w, int h, int msaa) {
-    if (w == targetW_ && h == targetH_ && msaa == targetMsaa_) return;
+    const float scale = RenderScale();
+    if (w == targetW_ && h == targetH_ && msaa == targetMsaa_ && scale == targetScale_) return;
     targetW_ = w;
     targetH_ = h;
     targetMsaa_ = msaa;
+    targetScale_ = scale;
+    sceneW_ = scale < 1.0f ? std::max(1, static_cast<int>(std::lround(w * scale))) : w;
+    sceneH_ = scale < 1.0f ? std::max(1, static_cast<int>(std::lround(h * scale))) : h;
+    const bool scaled = sceneW_ != w || sceneH_ != h;
     if (sceneFbo_) {
         glDeleteFramebuffers(1, &sceneFbo_);
         glDeleteRenderbuffers(1, &sceneDepth_);
@@ -325,27 +361,29 @@ void Renderer::EnsureTargets(int w, int h, int msaa) {
     }
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    int samples = msaa > 1 ? std::min(msaa, static_cast<int>(maxSamples)) : 0;
-    // Without multisampling the scene goes straight into the window's buffer: a copy of the whole
-    // picture costs a software rasteriser a full-screen pass and a wait for the frame.
+    // A scaled picture is not multisampled: a multisampled one would need a resolve before the stretch, and
+    // the stretch softens its edges about as much.
+    int samples = msaa > 1 && !scaled ? std::min(msaa, static_cast<int>(maxSamples)) : 0;
+    // Without multisampling or scaling the scene goes straight into the window's buffer: a copy of the
+    // whole picture costs a software rasteriser a full-screen pass and a wait for the frame.
     drawFbo_ = 0;
-    if (samples > 0 || !windowHasDepth_) {
+    if (samples > 0 || scaled || !windowHasDepth_) {
         glGenFramebuffers(1, &sceneFbo_);
         glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
         glGenRenderbuffers(1, &sceneColor_);
         glBindRenderbuffer(GL_RENDERBUFFER, sceneColor_);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, sceneW_, sceneH_);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor_);
         glGenRenderbuffers(1, &sceneDepth_);
         glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, sceneW_, sceneH_);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
         drawFbo_ = sceneFbo_;
     }
 
     glGenTextures(1, &depthTex_);
     glBindTexture(GL_TEXTURE_2D, depthTex_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, sceneW_, sceneH_, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -430,21 +468,7 @@ void Renderer::ApplyMaterial(Program* p, const Material& m) {
                 default: break;
             }
         }
-    for (auto& [name, prop] : m.properties()) {
-        const Uniform* u = p->Find(name);
-        if (!u) continue;
-        const Vec4& v = prop.value;
-        switch (u->type) {
-            case GL_FLOAT: glUniform1f(u->location, v.x); break;
-            case GL_FLOAT_VEC2: glUniform2f(u->location, v.x, v.y); break;
-            case GL_FLOAT_VEC3: glUniform3f(u->location, v.x, v.y, v.z); break;
-            case GL_FLOAT_VEC4: glUniform4f(u->location, v.x, v.y, v.z, v.w); break;
-            case GL_FLOAT_MAT4: glUniformMatrix4fv(u->location, 1, GL_FALSE, &prop.matrix[0][0]); break;
-            case GL_INT:
-            case GL_BOOL: glUniform1i(u->location, static_cast<int>(v.x)); break;
-            default: break;
-        }
-    }
+    UploadProperties(p, m);
     p->lastMaterial = &m;
     p->lastMaterialVersion = m.version();
 }
@@ -504,9 +528,11 @@ void Renderer::DrawSky(const Pass& pass) {
     if (!hasSky_ || !sky) return;
     Vec4 mult = sky->HasProperty("_SkyMultiplier") ? sky->GetVector("_SkyMultiplier") : Vec4{1, 4, 0, 0};
     const bool night = mult.z > 0.0005f && !sky->IsKeywordEnabled("NIGHTSKY_OFF");
-    Program* p = shaders_.Get(shaders::kSky, sky->keywords(), night ? "" : "SKY_NO_NIGHT");
+    const std::string clouds = cloudLayer_ ? " SKY_CLOUDS" : "";
+    Program* p = shaders_.Get(shaders::kSky, sky->keywords(), (night ? "" : "SKY_NO_NIGHT") + clouds);
     if (!Bind(p, pass)) return;
     ApplyMaterial(p, *sky);
+    if (cloudLayer_) UploadProperties(p, *cloudLayer_);
     glDepthMask(GL_FALSE);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
@@ -518,9 +544,10 @@ void Renderer::DrawSky(const Pass& pass) {
     // The sun, the stars and the moon over it, each only where it shows.
     glEnable(GL_BLEND);
     auto sprite = [&](const char* pass_, GLenum dstFactor, GLuint vao, GLenum mode, GLsizei count) {
-        Program* sp = shaders_.Get(shaders::kSky, sky->keywords(), pass_);
+        Program* sp = shaders_.Get(shaders::kSky, sky->keywords(), pass_ + clouds);
         if (!Bind(sp, pass)) return;
         ApplyMaterial(sp, *sky);
+        if (cloudLayer_) UploadProperties(sp, *cloudLayer_);
         glBlendFunc(GL_ONE, dstFactor);
         glBindVertexArray(vao);
         glDrawArrays(mode, 0, count);
@@ -668,9 +695,17 @@ void Renderer::RenderCamera(const Scene& scene, const Camera& cam, int w, int h)
     const bool light1 = math::SqrMagnitude(lightColor_[1]) > 0.0f;
     points_ = NearestPointLights(scene, pass.camPos);
     items_.clear();
+    cloudLayer_ = nullptr;
+    const bool foldClouds = hasSky_ && RenderSettings::skybox && cam.clearFlags == CameraClearFlags::Skybox;
     auto add = [&](const std::shared_ptr<Mesh>& mesh, Material* mat, const Mat4& model, Bounds b) {
         if (!mesh || !mat || mesh->triangles.empty()) return;
         bool inf = AtInfinity(*mat);
+        // The cloud layer lies over the sky only: where the camera draws the sky it is drawn in the sky's
+        // own passes, which spares a software rasteriser a blended pass over the whole sky.
+        if (inf && foldClouds && !cloudLayer_) {
+            cloudLayer_ = mat;
+            return;
+        }
         if (!inf && !SphereVisible(planes, b.center, glm::length(b.extents()), mat->shader() == shaders::kSea)) return;
         // Surfaces drawn after the depth copy may read it; the others are built without that code.
         // A second light (the moon with the sun) is compiled in only while it shines.
@@ -703,6 +738,9 @@ void Renderer::RenderCamera(const Scene& scene, const Camera& cam, int w, int h)
     size_t i = 0;
     // Opaque geometry.
     for (; i < items_.size() && items_[i].queue < 2500; ++i) DrawItem(items_[i], pass);
+    // A software rasteriser starts shading what it has been given at a flush: its threads fill in the raft
+    // and the islands while this one sets up the sea and the sky.
+    if (software_ && i > 0) glFlush();
     // Depth image for the water and sky effects: what the opaque pass left, taken only when read.
     bool depthWanted = false;
     for (size_t k = i; k < items_.size(); ++k) depthWanted = depthWanted || (pass.depth && items_[k].material->usesDepthTexture);
@@ -812,17 +850,18 @@ void Renderer::RenderFrame(const Scene& scene, int w, int h, int msaa, UiDrawSou
 
     glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
     if (cams.empty()) {
-        glViewport(0, 0, w, h);
+        glViewport(0, 0, sceneW_, sceneH_);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    for (auto* c : cams) RenderCamera(scene, *c, w, h);
+    for (auto* c : cams) RenderCamera(scene, *c, sceneW_, sceneH_);
     queued_.clear();
 
     if (drawFbo_) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo_);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        const bool scaled = sceneW_ != w || sceneH_ != h;
+        glBlitFramebuffer(0, 0, sceneW_, sceneH_, 0, 0, w, h, GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     DrawUi(ui, w, h);

@@ -68,6 +68,7 @@ private:
 
     const GpuMesh* Upload(const std::shared_ptr<Mesh>& mesh);
     void EnsureTargets(int w, int h, int msaa);
+    float RenderScale() const;
     void RenderSkyLut(const Scene& scene);
     void RenderCamera(const Scene& scene, const Camera& cam, int w, int h);
     bool Bind(Program* p, const Pass& pass);
@@ -94,6 +95,9 @@ private:
     bool windowHasDepth_ = false;
     GLuint depthFbo_ = 0, depthTex_ = 0;
     int targetW_ = 0, targetH_ = 0, targetMsaa_ = -1;
+    float targetScale_ = 0.0f;
+    int sceneW_ = 0, sceneH_ = 0;   // the cameras' target: the window's size times the render scale
+    bool software_ = false;         // a rasteriser on the processor (llvmpipe, softpipe)
     GLuint lineVao_ = 0, lineVbo_ = 0;
     GLuint uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
     GLuint starVao_ = 0, starVbo_ = 0;
@@ -107,6 +111,7 @@ private:
     Vec3 sunDir_{0.321f, 0.766f, -0.557f};
     bool hasSky_ = false;
     std::shared_ptr<Mesh> skyDome_;
+    const Material* cloudLayer_ = nullptr;  // this camera's cloud layer, drawn within the sky's passes
     const Material* lutMaterial_ = nullptr;  // the look-up was drawn from this material at this version
     uint64_t lutVersion_ = 0;
     long lutFrame_ = -100;

@@ -235,6 +235,85 @@ TEST_F(WindowTest, sky_properties_and_keywords_reach_the_sky_shader) {
     EXPECT_GT(Pixel(w->ReadPixels(), side, 360).luma(), before + 60);
 }
 
+// The scene drawn at a share of the window and stretched back lands where it would at full size.
+TEST_F(WindowTest, a_scaled_scene_fills_the_window_at_the_same_place) {
+    WindowSystem* w = Open();
+    ASSERT_TRUE(w);
+    GameObject* camObj = scene.CreateObject("Cam");
+    auto* cam = camObj->AddComponent<Camera>();
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->backgroundColor = Color::Black();
+    auto mat = std::make_shared<Material>(shaders::kUnlit);
+    mat->SetColor("_Color", Color{1, 1, 1, 1});
+    // A box off centre: its left edge sits right of the middle, its top below it.
+    scene.CreateObject("Box")->AddComponent<MeshRenderer>(MeshBuilder::Box({2, 2, 2}), mat);
+    scene.Find("Box")->transform().SetPosition({1.5f, -1.5f, 6});
+    // The first white column and row along lines through the box, from the top left.
+    auto edges = [&](const PixelImage& img) {
+        int col = -1, row = -1;
+        for (int x = 0; x < img.width && col < 0; ++x)
+            if (Pixel(img, x, 540).luma() > 127) col = x;
+        for (int y = 0; y < img.height && row < 0; ++y)
+            if (Pixel(img, 900, y).luma() > 127) row = y;
+        return std::pair<int, int>(col, row);
+    };
+    QualitySettings::renderScale = 1.0f;
+    Frames(1);
+    auto [col, row] = edges(w->ReadPixels());
+    ASSERT_GT(col, 640);
+    ASSERT_GT(row, 360);
+    for (float scale : {0.75f, 0.5f}) {
+        QualitySettings::renderScale = scale;
+        Frames(1);
+        PixelImage img = w->ReadPixels();
+        ASSERT_EQ(img.width, 1280);
+        auto [c, r] = edges(img);
+        EXPECT_NEAR(c, col, 3) << "scale " << scale;
+        EXPECT_NEAR(r, row, 3) << "scale " << scale;
+        EXPECT_LT(Pixel(img, 1270, 710).luma(), 2) << "scale " << scale;
+    }
+    QualitySettings::renderScale = 0.0f;
+}
+
+// Where the camera draws the sky the clouds are drawn in the sky's own pass: they still show over the sky,
+// in their material's colours, and nowhere over the sea.
+TEST_F(WindowTest, clouds_show_over_the_sky_in_their_colours_and_not_over_the_sea) {
+    WindowSystem* w = Open();
+    ASSERT_TRUE(w);
+    BuildPreviewWorld(scene, {12.0f, 0.0f});
+    GameObject* cam = scene.FindWithTag("MainCamera");
+    scene.FindWithTag("Player")->GetComponent<RaftWalker>()->SetEnabled(false);
+    cam->transform().SetRotation(math::Euler(-8, 0, 0));
+    auto* at = scene.FindWithTag("SkyManager")->GetComponent<SkyAtHour>();
+    at->SetEnabled(false);  // it would set the cloud colours back
+    // Pure red clouds over a blue sky, the layer drawn every frame as the sky component would.
+    at->cloudMaterial->SetColor("ShadeColorFromSun", Color{1, 0, 0, 1});
+    at->cloudMaterial->SetColor("ShadeColorFromSky", Color{1, 0, 0, 1});
+    at->cloudMaterial->SetFloat("_Coverage", 1.0f);
+    auto redAbove = [](const PixelImage& img, double y0, double y1) {
+        int n = 0;
+        for (int y = static_cast<int>(y0 * img.height); y < static_cast<int>(y1 * img.height); y += 2)
+            for (int x = 0; x < img.width; x += 2) {
+                Rgb p = Pixel(img, x, y);
+                n += p.r > p.b + 60;
+            }
+        return n;
+    };
+    for (int i = 0; i < 2; ++i) {
+        Graphics::DrawMesh(scene, at->cloudDome, Mat4(1.0f), at->cloudMaterial, at->cloudLayer);
+        Frames(1);
+    }
+    Graphics::DrawMesh(scene, at->cloudDome, Mat4(1.0f), at->cloudMaterial, at->cloudLayer);
+    Frames(1);
+    PixelImage img = w->ReadPixels();
+    // The horizon is a little below the middle at 8 degrees up.
+    EXPECT_GT(redAbove(img, 0.0, 0.3), 2000) << "red clouds in the upper sky";
+    EXPECT_EQ(redAbove(img, 0.75, 1.0), 0) << "no clouds over the sea";
+    // Without the layer the sky is blue again.
+    Frames(1);
+    EXPECT_EQ(redAbove(w->ReadPixels(), 0.0, 0.3), 0);
+}
+
 TEST_F(WindowTest, screenshot_option_writes_a_png_of_that_frame_and_quits) {
     std::string path = std::string(TB_BINARY_DIR) + "/render_screenshot_test.png";
     std::remove(path.c_str());
