@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <time.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,6 +70,14 @@ constexpr double kStepBudgetMs = 1.7;
 constexpr double kFrameBudgetMs = 33.3;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The thread's own processor time: on a shared machine the wall clock also counts the time others had the core,
+// so the series' slopes are taken from this.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
 
 // ---------------------------------------------------------------------------------------------- the raft
 
@@ -284,13 +293,17 @@ private:
 // Times kMeasuredFrames frames; the iteration time is each frame's, the counters the median and the 99th percentile.
 void MeasureFrames(benchmark::State& st, StressGame& game, double budgetMs) {
     std::vector<double> ms;
+    double cpu = 0;
     for (auto _ : st) {
+        double cpuBegin = ThreadCpuMs();
         auto begin = Clock::now();
         game.Frame();
         double t = Ms(Clock::now() - begin);
+        cpu += ThreadCpuMs() - cpuBegin;
         ms.push_back(t);
         st.SetIterationTime(t / 1000.0);
     }
+    st.counters["cpu_ms"] = cpu / double(ms.size());
     std::sort(ms.begin(), ms.end());
     double p99 = ms[std::min(ms.size() - 1, size_t(std::ceil(double(ms.size()) * 0.99)) - 1)];
     double sum = 0;
@@ -311,7 +324,8 @@ void BM_StressStep(benchmark::State& st) {
 }
 BENCHMARK(BM_StressStep)->UseManualTime()->Iterations(kMeasuredFrames)->Unit(benchmark::kMillisecond);
 
-// The scaling series. Each point's mean frame is kept so that the slopes can be printed after the run.
+// The scaling series. Each point's mean processor time a frame is kept so that the slopes can be printed after
+// the run.
 std::map<std::string, std::vector<std::pair<int, double>>>& Series() {
     static std::map<std::string, std::vector<std::pair<int, double>>> s;
     return s;
@@ -320,7 +334,7 @@ std::map<std::string, std::vector<std::pair<int, double>>>& Series() {
 void BM_StructureSeries(benchmark::State& st) {
     StressGame game(int(st.range(0)), 300);
     MeasureFrames(st, game, kStepBudgetMs);
-    Series()["structures"].emplace_back(int(st.range(0)), st.counters["mean_ms"]);
+    Series()["structures"].emplace_back(int(st.range(0)), st.counters["cpu_ms"]);
 }
 BENCHMARK(BM_StructureSeries)->Arg(0)->Arg(100)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)
     ->UseManualTime()->Iterations(kMeasuredFrames)->Unit(benchmark::kMillisecond);
@@ -328,7 +342,7 @@ BENCHMARK(BM_StructureSeries)->Arg(0)->Arg(100)->Arg(250)->Arg(500)->Arg(1000)->
 void BM_DebrisSeries(benchmark::State& st) {
     StressGame game(1000, int(st.range(0)));
     MeasureFrames(st, game, kStepBudgetMs);
-    Series()["debris"].emplace_back(int(st.range(0)), st.counters["mean_ms"]);
+    Series()["debris"].emplace_back(int(st.range(0)), st.counters["cpu_ms"]);
 }
 BENCHMARK(BM_DebrisSeries)->Arg(0)->Arg(75)->Arg(150)->Arg(300)->Arg(600)
     ->UseManualTime()->Iterations(kMeasuredFrames)->Unit(benchmark::kMillisecond);
@@ -340,8 +354,8 @@ void PrintSlopes() {
         if (points.size() < 3 || points.front().first != 0) continue;
         std::sort(points.begin(), points.end());
         double base = points.front().second;
-        std::printf("\n%s: frame %.3f ms without any; cost added per piece and growth between points "
-                    "(budget: growth at most 1.0, linear)\n", what.c_str(), base);
+        std::printf("\n%s: frame %.3f ms of processor time without any; cost added per piece and growth between "
+                    "points (budget: growth at most 1.0, linear)\n", what.c_str(), base);
         double worst = 0, lo = 0, hi = 0;
         for (size_t i = 1; i < points.size(); ++i) {
             double added = points[i].second - base;
@@ -379,17 +393,27 @@ void BM_PlaceStructure(benchmark::State& st) {
     // New floors along the raft's far edge, one per iteration.
     std::vector<Vec3> tiles = Tiles(4 + 500 + 64);
     size_t next = 4 + 500;
-    double worst = 0;
+    double worst = 0, copy = 0, record = 0, frame = 0;
     for (auto _ : st) {
         Vec3 at = tiles[next++ % tiles.size()];
         auto begin = Clock::now();
         sm->InstantiateBuilds("Floor", at, {0, 45, 0});
+        auto copied = Clock::now();
         sm->CreateNew("Floor", at, {0, 45, 0});
+        auto recorded = Clock::now();
         game.Frame();
-        double t = Ms(Clock::now() - begin);
+        auto end = Clock::now();
+        double t = Ms(end - begin);
+        copy += Ms(copied - begin);
+        record += Ms(recorded - copied);
+        frame += Ms(end - recorded);
         worst = std::max(worst, t);
         st.SetIterationTime(t / 1000.0);
     }
+    double n = double(st.iterations());
+    st.counters["copy_ms"] = copy / n;
+    st.counters["record_and_save_ms"] = record / n;
+    st.counters["next_frame_ms"] = frame / n;
     st.counters["max_ms"] = worst;
     game.SetCounters(st);
     char label[96];

@@ -585,7 +585,8 @@ private:
     void FitCanvas(Canvas& c);
     void Attach(BoxCollider2D& c);
     void Detach(BoxCollider2D& c);
-    void PointerAt(PointerState& p, Vec2 pos, bool down, bool forceDrag = false);
+    /// Dispatches one pointer sample; returns what was under it before any handler ran.
+    GameObject* PointerAt(PointerState& p, Vec2 pos, bool down, bool forceDrag = false);
     bool CheckTarget(GameObject& target, Vec2& pos, std::string& error);
 
     std::unique_ptr<Impl> impl_;

@@ -593,15 +593,6 @@ void BulletWorld::FixedStep(float dt) {
 // -------------------------------------------------------------------------------------------- events
 
 namespace {
-struct Sample {
-    uint64_t a = 0, b = 0;
-    ColliderProxy* pa = nullptr;
-    ColliderProxy* pb = nullptr;
-    float minDist = 1e30f;
-    Vec3 impulseOnA{0.0f};
-    std::vector<ContactPoint> points;  // seen from A (normal towards A)
-};
-
 bool Apart(const btCollisionObject& a, const btCollisionObject& b) {
     btVector3 loA, hiA, loB, hiB;
     a.getCollisionShape()->getAabb(a.getWorldTransform(), loA, hiA);
@@ -621,7 +612,10 @@ Vec3 ProxyVelocity(const ColliderProxy& p) {
 }  // namespace
 
 void BulletWorld::GatherAndDeliverEvents() {
-    std::vector<Sample> samples;
+    // The buffers live in the world and keep their capacity, so a step allocates nothing unless a contact
+    // begins (its Collision carries the points).
+    std::vector<EventSample>& samples = scratch_.samples;
+    samples.clear();
     int n = dispatcher_->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
@@ -643,38 +637,51 @@ void BulletWorld::GatherAndDeliverEvents() {
             ColliderProxy* pb = swap ? p0 : p1;
             Vec3 normalOnB = ToVec(pt.m_normalWorldOnB);  // from o1 towards o0
             Vec3 towardsA = swap ? -normalOnB : normalOnB;
-            if (samples.empty() || samples.back().a != pa->id || samples.back().b != pb->id) {
-                Sample s;
-                s.a = pa->id;
-                s.b = pb->id;
-                s.pa = pa;
-                s.pb = pb;
-                samples.push_back(std::move(s));
+            EventSample* s = samples.empty() ? nullptr : &samples.back();
+            if (!s || s->a != pa->id || s->b != pb->id || s->manifold != m) {
+                samples.push_back({pa->id, pb->id, pa, pb, 1e30f, Vec3{0.0f}, m, j, j, swap});
+                s = &samples.back();
             }
-            Sample& s = samples.back();
             float d = pt.getDistance();
-            s.minDist = std::min(s.minDist, d);
-            s.impulseOnA += towardsA * pt.getAppliedImpulse();
-            if (s.points.size() < 8)
-                s.points.push_back({(ToVec(pt.getPositionWorldOnA()) + ToVec(pt.getPositionWorldOnB())) * 0.5f,
-                                    towardsA, d, pa->collider, pb->collider});
+            s->minDist = std::min(s->minDist, d);
+            s->impulseOnA += towardsA * pt.getAppliedImpulse();
+            s->lastPoint = j + 1;
         }
     }
+    // Samples of one pair (several manifolds, e.g. compound children) side by side, in the order they came.
     std::stable_sort(samples.begin(), samples.end(),
-                     [](const Sample& x, const Sample& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
-    // Merge samples of the same pair (several manifolds, e.g. compound children).
-    std::vector<Sample> merged;
-    for (auto& s : samples) {
+                     [](const EventSample& x, const EventSample& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
+    std::vector<EventSample>& merged = scratch_.merged;
+    std::vector<std::pair<size_t, size_t>>& ranges = scratch_.ranges;  // each merged pair's samples
+    merged.clear();
+    ranges.clear();
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const EventSample& s = samples[i];
         if (!merged.empty() && merged.back().a == s.a && merged.back().b == s.b) {
-            Sample& m = merged.back();
+            EventSample& m = merged.back();
             m.minDist = std::min(m.minDist, s.minDist);
             m.impulseOnA += s.impulseOnA;
-            for (auto& p : s.points)
-                if (m.points.size() < 8) m.points.push_back(p);
+            ranges.back().second = i + 1;
         } else {
-            merged.push_back(std::move(s));
+            merged.push_back(s);
+            ranges.emplace_back(i, i + 1);
         }
     }
+    // The first eight points of a pair, seen from A (normal towards A); only a contact that begins needs them.
+    auto pointsOf = [this, &samples](std::pair<size_t, size_t> range, std::vector<ContactPoint>& out) {
+        for (size_t i = range.first; i < range.second && out.size() < 8; ++i) {
+            const EventSample& s = samples[i];
+            for (int j = s.firstPoint; j < s.lastPoint && out.size() < 8; ++j) {
+                const btManifoldPoint& pt = s.manifold->getContactPoint(j);
+                ColliderProxy* p0 = Resolve(s.manifold->getBody0(), pt.m_index0);
+                ColliderProxy* p1 = Resolve(s.manifold->getBody1(), pt.m_index1);
+                if ((s.swap ? p1 : p0) != s.pa || (s.swap ? p0 : p1) != s.pb) continue;
+                Vec3 normalOnB = ToVec(pt.m_normalWorldOnB);
+                out.push_back({(ToVec(pt.getPositionWorldOnA()) + ToVec(pt.getPositionWorldOnB())) * 0.5f,
+                               s.swap ? -normalOnB : normalOnB, pt.getDistance(), s.pa->collider, s.pb->collider});
+            }
+        }
+    };
 
     auto findPrev = [this](uint64_t a, uint64_t b) -> PairState* {
         auto it = std::lower_bound(pairs_.begin(), pairs_.end(), std::make_pair(a, b),
@@ -684,18 +691,12 @@ void BulletWorld::GatherAndDeliverEvents() {
         return (it != pairs_.end() && it->a == a && it->b == b) ? &*it : nullptr;
     };
 
-    struct Event {
-        int kind;
-        uint64_t a, b;
-        Collider* ca;
-        Collider* cb;
-        bool toA, toB;
-        Collision colA, colB;
-    };
-    std::vector<Event> events;
-    std::vector<PairState> next;
-    next.reserve(merged.size());
-    for (auto& s : merged) {
+    std::vector<PairEvent>& events = scratch_.events;
+    std::vector<PairState>& next = scratch_.next;
+    events.clear();
+    next.clear();
+    for (size_t k = 0; k < merged.size(); ++k) {
+        const EventSample& s = merged[k];
         bool trigger = s.pa->trigger || s.pb->trigger;
         PairState* prev = findPrev(s.a, s.b);
         bool continuing = prev && prev->trigger == trigger;
@@ -708,20 +709,20 @@ void BulletWorld::GatherAndDeliverEvents() {
         } else if (trigger) {
             events.push_back({kEnter, s.a, s.b, st.ca, st.cb, true, true, {}, {}});
         } else {
-            Event e{kCollide, s.a, s.b, st.ca, st.cb, true, true, {}, {}};
+            PairEvent e{kCollide, s.a, s.b, st.ca, st.cb, true, true, {}, {}};
             Vec3 va = ProxyVelocity(*s.pa), vb = ProxyVelocity(*s.pb);
             e.colA.collider = st.cb;
             e.colA.rigidbody = st.cb->attachedRigidbody();
             e.colA.gameObject = &st.cb->gameObject();
             e.colA.relativeVelocity = va - vb;
             e.colA.impulse = s.impulseOnA;
-            e.colA.contacts = s.points;
+            pointsOf(ranges[k], e.colA.contacts);
             e.colB.collider = st.ca;
             e.colB.rigidbody = st.ca->attachedRigidbody();
             e.colB.gameObject = &st.ca->gameObject();
             e.colB.relativeVelocity = vb - va;
             e.colB.impulse = -s.impulseOnA;
-            for (auto p : s.points) {
+            for (auto p : e.colA.contacts) {
                 p.normal = -p.normal;
                 std::swap(p.thisCollider, p.otherCollider);
                 e.colB.contacts.push_back(p);
@@ -732,28 +733,29 @@ void BulletWorld::GatherAndDeliverEvents() {
     }
     // Pairs that ended (or changed kind) say so to the sides that heard of the enter: a trigger exit, or the end
     // of a solid contact once Bullet dropped the manifold's last point.
-    std::vector<Event> exits;
-    std::vector<PairState> kept;
+    std::vector<PairEvent>& exits = scratch_.exits;
+    exits.clear();
     size_t j = 0;
+    const size_t found = next.size();
+    bool anyKept = false;
     for (auto& p : pairs_) {
-        while (j < next.size() && (next[j].a < p.a || (next[j].a == p.a && next[j].b < p.b))) ++j;
-        bool found = j < next.size() && next[j].a == p.a && next[j].b == p.b;
-        if (found && next[j].trigger == p.trigger) continue;
-        if (!found && !p.trigger && p.missing < kContactGrace) {
+        while (j < found && (next[j].a < p.a || (next[j].a == p.a && next[j].b < p.b))) ++j;
+        bool seen = j < found && next[j].a == p.a && next[j].b == p.b;
+        if (seen && next[j].trigger == p.trigger) continue;
+        if (!seen && !p.trigger && p.missing < kContactGrace) {
             PairState q = p;
             ++q.missing;
-            kept.push_back(q);
+            next.push_back(q);
+            anyKept = true;
             continue;
         }
         if (p.deliveredA || p.deliveredB)
             exits.push_back({p.trigger ? kExit : kCollideExit, p.a, p.b, p.ca, p.cb, p.deliveredA, p.deliveredB, {}, {}});
     }
-    if (!kept.empty()) {
-        next.insert(next.end(), kept.begin(), kept.end());
+    if (anyKept)
         std::sort(next.begin(), next.end(),
                   [](const PairState& x, const PairState& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
-    }
-    pairs_ = std::move(next);
+    pairs_.swap(next);
 
     for (auto& e : exits) {
         if (e.toA && !e.ca->gameObject().destroyed()) DeliverExit(e.ca->gameObject(), *e.cb, e.kind);

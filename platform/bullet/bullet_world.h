@@ -79,6 +79,28 @@ struct PairState {
     int missing = 0;  // steps a solid pair has gone without a contact point
 };
 
+/// What one manifold says of one pair in a step: points [firstPoint, lastPoint) of `manifold`.
+struct EventSample {
+    uint64_t a = 0, b = 0;
+    ColliderProxy* pa = nullptr;
+    ColliderProxy* pb = nullptr;
+    float minDist = 1e30f;
+    Vec3 impulseOnA{0.0f};
+    const btPersistentManifold* manifold = nullptr;
+    int firstPoint = 0, lastPoint = 0;
+    bool swap = false;  // A is the manifold's second object
+};
+
+/// A trigger or contact event waiting to be told, once the step's pairs are settled.
+struct PairEvent {
+    int kind;
+    uint64_t a, b;
+    Collider* ca;
+    Collider* cb;
+    bool toA, toB;
+    Collision colA, colB;
+};
+
 class BulletWorld final : public PhysicsWorld {
 public:
     BulletWorld();
@@ -208,6 +230,12 @@ private:
     std::vector<std::unique_ptr<BodyProxy>> bodies_;
     std::unordered_map<uint64_t, ColliderProxy*> live_;
     std::vector<PairState> pairs_;  // sorted by (a, b)
+    struct EventScratch {
+        std::vector<EventSample> samples, merged;
+        std::vector<std::pair<size_t, size_t>> ranges;
+        std::vector<PairEvent> events, exits;
+        std::vector<PairState> next;
+    } scratch_;
     struct MeshEntry {
         std::shared_ptr<const CollisionMesh> keep;
         std::unique_ptr<btTriangleIndexVertexArray> array;

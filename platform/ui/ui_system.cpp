@@ -160,13 +160,25 @@ struct HitWalk {
     GameObject* hit = nullptr;
     void Walk(GameObject* o, bool blocks) {
         if (!o->activeInHierarchy() || o->destroyed()) return;
-        auto* rt = o->GetComponent<RectTransform>();
+        // One pass over the components (this runs for every interface object every frame): the first
+        // rectangle and the first mask count, as GetComponent would find them, and any graphic that catches.
+        RectTransform* rt = nullptr;
+        Mask* mask = nullptr;
+        bool catches = false;
+        for (auto& up : o->components()) {
+            Component* c = up.get();
+            if (c->destroyed()) continue;
+            if (auto* g = dynamic_cast<Graphic*>(c)) {
+                catches = catches || (g->raycastTarget && g->isActiveAndEnabled());
+            } else if (!rt && (rt = dynamic_cast<RectTransform*>(c))) {
+            } else if (!mask) {
+                mask = dynamic_cast<Mask*>(c);
+            }
+        }
         bool inside = rt && rt->ContainsWorldPoint(world);
-        if (blocks && inside)
-            for (auto* g : o->GetComponents<Graphic>())
-                if (g->raycastTarget && g->isActiveAndEnabled()) hit = o;
+        if (blocks && inside && catches) hit = o;
         // A mask hides its descendants outside its rectangle from the pointer too.
-        if (o->GetComponent<Mask>() && o->GetComponent<Mask>()->enabled() && !inside) return;
+        if (mask && mask->enabled() && !inside) return;
         for (GameObject* ch : o->children()) Walk(ch, blocks);
     }
 };
@@ -226,7 +238,7 @@ RaycastHit2D UiSystem::Raycast2D(Vec2 origin, Vec2 direction, float distance) {
 
 // Pointer dispatch -------------------------------------------------------------------------------------------
 
-void UiSystem::PointerAt(PointerState& p, Vec2 pos, bool down, bool forceDrag) {
+GameObject* UiSystem::PointerAt(PointerState& p, Vec2 pos, bool down, bool forceDrag) {
     GameObject* hit = RaycastUi(pos);
     PointerEvent e;
     e.pointerId = p.id;
@@ -308,6 +320,7 @@ void UiSystem::PointerAt(PointerState& p, Vec2 pos, bool down, bool forceDrag) {
         // A finger (or the script) leaves the screen: nothing stays under it.
         if (p.id != 0 || Input::touchCount() > 0 || touchReleased_) hoverTo(nullptr);
     }
+    return hit;
 }
 
 void UiSystem::BeginFrame() {
@@ -323,8 +336,11 @@ void UiSystem::BeginFrame() {
     touchReleased_ = lastTouch_ && !touch;
     lastTouch_ = touch;
     Vec2 pos = Input::mousePosition();
-    PointerAt(p, pos, down);
-    overUi_ = RaycastUi(pos) != nullptr;
+    bool wasDown = p.down;
+    GameObject* hit = PointerAt(p, pos, down);
+    // A press, a release or a drag may open, close or move what is under the pointer; hovering alone changes
+    // no rectangle, so the walk PointerAt made still holds.
+    overUi_ = (down == wasDown && !p.dragging) ? hit != nullptr : RaycastUi(pos) != nullptr;
 }
 
 void UiSystem::SceneUnloaded() {

@@ -281,3 +281,40 @@ TEST_F(PointerTest, ray_cast_2d_finds_the_card_over_the_line_as_the_strip_moves)
 
 }  // namespace
 }  // namespace tb::test
+
+namespace tb::test {
+namespace {
+
+// Whether the pointer is over the interface is what lies under it after the frame's handlers ran: a click
+// that closes the window under it, or opens one, counts in that same frame; hovering alone keeps the answer.
+TEST_F(PointerTest, a_click_that_closes_or_opens_a_window_under_the_pointer_counts_in_its_frame) {
+    Button* close = ui::CreateButton(canvas, "Close", "");
+    close->GetComponent<RectTransform>()->Place({0.5f, 0.5f}, {0, 0}, {200, 200});
+    Image* window = Box(canvas, "Window", {0, 0}, {400, 400});
+    window->gameObject().SetActive(false);
+    Button* open = ui::CreateButton(canvas, "Open", "");
+    open->GetComponent<RectTransform>()->Place({0.5f, 0.5f}, {500, 0}, {100, 100});
+    close->onClick.AddListener([&] { close->gameObject().SetActive(false); });
+    open->onClick.AddListener([&] { window->gameObject().SetActive(true); });
+    Frame();
+    Vec2 overClose = ScreenCentre(&close->gameObject());
+    Vec2 besideOpen = ScreenCentre(&open->gameObject()) - Vec2{400, 0};  // inside the window once it shows
+
+    MouseTo(overClose, false);
+    EXPECT_TRUE(ui->IsPointerOverUi());
+    MouseTo(overClose, true);
+    EXPECT_TRUE(ui->IsPointerOverUi());
+    MouseTo(overClose, false);  // the click hides the only thing there
+    EXPECT_FALSE(ui->IsPointerOverUi());
+    MouseTo(overClose, false);
+    EXPECT_FALSE(ui->IsPointerOverUi());
+
+    MouseTo(ScreenCentre(&open->gameObject()), true);
+    MouseTo(ScreenCentre(&open->gameObject()), false);
+    EXPECT_TRUE(window->gameObject().activeInHierarchy());
+    MouseTo(besideOpen, false);
+    EXPECT_TRUE(ui->IsPointerOverUi());
+}
+
+}  // namespace
+}  // namespace tb::test
