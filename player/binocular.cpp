@@ -14,10 +14,23 @@ void Binocular::Awake() {
         if (GameObject* cam = scene().FindWithTag("MainCamera")) camera = cam->GetComponent<Camera>();
 }
 
+void Binocular::PutAwayLateComers() {
+    // The offers bar and the language button are made after the binoculars, over the HUD; through the lens
+    // they are in the way too.
+    for (const char* path : {"Canvas/OffersBar", "Canvas/LanguageButton"}) {
+        GameObject* o = scene().Find(path);
+        if (!o) continue;
+        bool listed = false;
+        for (const auto& g : hiddenGroups) listed = listed || g.get() == o;
+        if (!listed) hiddenGroups.emplace_back(o);
+    }
+}
+
 void Binocular::BinocularOn() {
     if (GameObject* j = jumpBtn.get()) j->SetActive(false);
     // Only the first look records what was shown: pressing again must not forget it.
     if (!looking_) {
+        PutAwayLateComers();
         wasShown_.clear();
         for (const auto& g : hiddenGroups) wasShown_.push_back(g && g->activeSelf());
     }

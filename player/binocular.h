@@ -41,6 +41,7 @@ protected:
     void RemapReferences(const CloneMap& map) override;
 
 private:
+    void PutAwayLateComers();
     bool looking_ = false;
     std::vector<bool> wasShown_;
 };

@@ -385,9 +385,12 @@ TEST_F(PowerScene, the_binoculars_zoom_in_three_degrees_a_step_to_eight_and_out_
     GameObject* mask = scene().CreateObject("Mask");
     mask->SetActive(false);
     auto* b = cam->AddConfigured<Binocular>([&](Binocular& x) { x.binocularMask = mask; });
+    // The offers bar is made after the binoculars, over the HUD.
+    GameObject* offers = scene().CreateObject("OffersBar", scene().CreateObject("Canvas"));
     Frames(1);
     b->BinocularOn();
     EXPECT_TRUE(mask->activeSelf());
+    EXPECT_FALSE(offers->activeSelf()) << "nothing over the lens";
     EXPECT_FLOAT_EQ(camera->fieldOfView, 20.0f);
     EXPECT_FLOAT_EQ(camera->farClipPlane, 650.0f);
     for (float fov : {17.0f, 14.0f, 11.0f, 8.0f, 8.0f}) {
@@ -406,6 +409,7 @@ TEST_F(PowerScene, the_binoculars_zoom_in_three_degrees_a_step_to_eight_and_out_
     EXPECT_FLOAT_EQ(camera->fieldOfView, 50.0f) << "50 is not below 50";
     b->BinocularOff();
     EXPECT_FALSE(mask->activeSelf());
+    EXPECT_TRUE(offers->activeSelf());
     EXPECT_FLOAT_EQ(camera->fieldOfView, Binocular::normalFieldOfView);
     EXPECT_FLOAT_EQ(camera->farClipPlane, 650.0f);
 }
