@@ -68,6 +68,8 @@ constexpr int kWarmUpFrames = 60;   // animals spawn, debris settles on the wate
 constexpr int kMeasuredFrames = 300;
 constexpr double kStepBudgetMs = 1.7;
 constexpr double kFrameBudgetMs = 33.3;
+constexpr int kMaxStructures = 2000;  // the biggest raft of the series
+constexpr int kIslandLayer = 13;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -212,7 +214,7 @@ public:
         RegisterScenes(scene_, modules_, content_);
         scene_.LoadSceneNow(0);
         Frame();  // Start hooks: the structures are built from the file here
-        ScatterDebris(debris, RaftRadius(structures));
+        ScatterDebris(debris);
         if (inventoryOpen) OpenInventory();
         for (int i = 0; i < kWarmUpFrames; ++i) Frame();
     }
@@ -261,9 +263,10 @@ public:
     }
 
 private:
-    // Pieces of every kind the spawner releases, scattered over the open sea round the raft (from 5 to 50 m past
-    // its edge), where the current carries them past it and some against it.
-    void ScatterDebris(int count, float raftRadius) {
+    // Pieces of every kind the spawner releases, scattered over the open sea round the raft, past the edge of
+    // the biggest raft measured and off the islands' shores, where the current carries them past it. The same
+    // seed puts them in the same places whatever the raft, so that the series measure only what they vary.
+    void ScatterDebris(int count) {
         auto* spawner = scene_.FindObjectOfType<FloatItemSpawner>();
         std::vector<GameObject*> kinds;
         if (spawner)
@@ -276,9 +279,20 @@ private:
             std::fprintf(stderr, "stress_bench: no debris templates\n");
             std::exit(1);
         }
+        PhysicsWorld* physics = scene_.GetSystem<PhysicsWorld>();
+        const float inner = RaftRadius(kMaxStructures) + 5.0f;
         for (int i = 0; i < count; ++i) {
-            float angle = Random::Range(0.0f, 6.2831853f), dist = raftRadius + Random::Range(5.0f, 50.0f);
-            Vec3 at = kRaftPosition + Vec3{std::cos(angle) * dist, 0.2f, std::sin(angle) * dist};
+            Vec3 at;
+            for (int attempt = 0; attempt < 100; ++attempt) {
+                float angle = Random::Range(0.0f, 6.2831853f), dist = inner + Random::Range(0.0f, 45.0f);
+                at = kRaftPosition + Vec3{std::cos(angle) * dist, 0.2f, std::sin(angle) * dist};
+                // Nothing but sea below and around: no island within 5 m.
+                if (!physics) break;
+                const int island = 1 << kIslandLayer;
+                bool ashore = physics->Raycast(at + Vec3{0, 60, 0}, {0, -1, 0}, nullptr, 80.0f, island, QueryTriggerInteraction::Ignore) ||
+                              !physics->OverlapSphere(at, 5.0f, island, QueryTriggerInteraction::Ignore).empty();
+                if (!ashore) break;
+            }
             scene_.Instantiate(*kinds[size_t(i) % kinds.size()], at, Quat{1, 0, 0, 0});
         }
     }
@@ -292,18 +306,21 @@ private:
 
 // Times kMeasuredFrames frames; the iteration time is each frame's, the counters the median and the 99th percentile.
 void MeasureFrames(benchmark::State& st, StressGame& game, double budgetMs) {
-    std::vector<double> ms;
-    double cpu = 0;
+    std::vector<double> ms, cpuMs;
     for (auto _ : st) {
         double cpuBegin = ThreadCpuMs();
         auto begin = Clock::now();
         game.Frame();
         double t = Ms(Clock::now() - begin);
-        cpu += ThreadCpuMs() - cpuBegin;
+        cpuMs.push_back(ThreadCpuMs() - cpuBegin);
         ms.push_back(t);
         st.SetIterationTime(t / 1000.0);
     }
-    st.counters["cpu_ms"] = cpu / double(ms.size());
+    double cpu = 0;
+    for (double t : cpuMs) cpu += t;
+    std::sort(cpuMs.begin(), cpuMs.end());
+    st.counters["cpu_ms"] = cpu / double(cpuMs.size());
+    st.counters["cpu_p99_ms"] = cpuMs[std::min(cpuMs.size() - 1, size_t(std::ceil(double(cpuMs.size()) * 0.99)) - 1)];
     std::sort(ms.begin(), ms.end());
     double p99 = ms[std::min(ms.size() - 1, size_t(std::ceil(double(ms.size()) * 0.99)) - 1)];
     double sum = 0;
