@@ -26,8 +26,8 @@ constexpr const char* kMonths[] = {"January", "February", "March",     "April", 
                                    "July",    "August",   "September", "October", "November", "December"};
 
 bool Valid(CivilDate d) {
-    // Checked before the casts: a negative day wraps into the calendar's range ("-501 May" read as the 11th).
-    return d.month >= 1 && d.day >= 1 && year_month_day{year{d.year}, month{unsigned(d.month)}, day{unsigned(d.day)}}.ok() && d.year >= 1 &&
+    // Checked before the casts, which keep only the low byte: "-501 May" read as the 11th, "781 May" as the 13th.
+    return d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31 && year_month_day{year{d.year}, month{unsigned(d.month)}, day{unsigned(d.day)}}.ok() && d.year >= 1 &&
            d.year <= 9999;
 }
 

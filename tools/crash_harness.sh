@@ -107,7 +107,7 @@ last_structures() {
 }
 last_metal() { sed -n 's/^prefs Metal=\([0-9]*\)$/\1/p' "$1" | tail -1; }
 
-runs=0 kills=0 damaged=0 lost=0 folders=0 saves_seen=0
+runs=0 kills=0 damaged=0 lost=0 folders=0 saves_seen=0 midwrite=0
 data="" baseMetal="" baseCount=0 baseList=""
 new_folder() {
   folders=$((folders + 1))
@@ -141,6 +141,9 @@ while [ "$kills" -lt "$KILLS" ]; do
     fail_note "a save failed while playing"; grep -E "could not write|not saved" "$WORK/err.txt" | head -3 >&2
     lost=$((lost + 1))
   fi
+
+  # A temporary left behind means the kill came in the middle of a write (the next start removes it).
+  [ -n "$(find "$data" -maxdepth 1 -name '*.tmp[0-9]*' 2>/dev/null | head -1)" ] && midwrite=$((midwrite + 1))
 
   # What the session had completed: its last printed save, else the baseline.
   wantMetal="$(last_metal "$WORK/out.txt")"
@@ -201,8 +204,8 @@ done
 rm -rf "$data.check"
 
 [ "$TORN" = 1 ] && echo "crash_harness: with torn writes (the harness must catch them):"
-echo "crash_harness: runs $runs, kills $kills, saves seen completed $saves_seen, data folders $folders," \
-  "damaged files $damaged, lost saves $lost (seed $SEED)"
+echo "crash_harness: runs $runs, kills $kills (in the middle of a write $midwrite), sessions with a completed" \
+  "save $saves_seen, data folders $folders, damaged files $damaged, lost saves $lost (seed $SEED)"
 if [ "$TORN" = 1 ]; then
   [ $((damaged + lost)) -gt 0 ] && exit 0
   echo "crash_harness: torn writes went unnoticed" >&2

@@ -75,20 +75,24 @@ fuzz_one() {
 
 status=0
 found=0
-pids=()
+running=0
 for src in "$TB_ROOT"/fuzz/*_fuzz.cpp; do
   prog="$(basename "$src" .cpp)"
   name="${prog%_fuzz}"
   [ -n "${TB_FUZZ_ONLY:-}" ] && [ "$TB_FUZZ_ONLY" != "$name" ] && continue
   found=$((found + 1))
   fuzz_one "$prog" "$name" &
-  pids+=("$!")
-  if [ "${#pids[@]}" -ge "$PARALLEL" ]; then
-    wait "${pids[0]}" || status=1
-    pids=("${pids[@]:1}")
+  running=$((running + 1))
+  # A free place goes to the next harness as soon as any one ends.
+  if [ "$running" -ge "$PARALLEL" ]; then
+    wait -n || status=1
+    running=$((running - 1))
   fi
 done
-for p in "${pids[@]}"; do wait "$p" || status=1; done
+while [ "$running" -gt 0 ]; do
+  wait -n || status=1
+  running=$((running - 1))
+done
 if [ "$found" -eq 0 ]; then
   echo "fuzz: no harness matched" >&2
   exit 1

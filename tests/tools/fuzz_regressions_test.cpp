@@ -53,11 +53,11 @@ TEST_F(TimeAnswerRegression, an_answer_dated_past_the_year_2262_reads_as_its_own
     for (const Case& c : cases) EXPECT_EQ(ParseTimeAnswer(c.body), std::optional(c.want)) << c.body;
 }
 
-TEST(StoredDateRegression, a_negative_day_is_no_date) {
-    // A negative day wrapped through the calendar's unsigned fields into a valid one.
-    const std::string found = Corpus("time_answer/regression_negative_day.txt");
-    ASSERT_EQ(found, "-501 May 2024");
-    for (const char* text : {"-501 May 2024", "May -1, 2024", "Wednesday, -0 May 2024"})
+TEST(StoredDateRegression, a_day_out_of_the_month_is_no_date) {
+    // A day below 1 or past 255 wrapped through the calendar's byte-sized fields into a valid one.
+    ASSERT_EQ(Corpus("time_answer/regression_negative_day.txt"), "-501 May 2024");
+    ASSERT_EQ(Corpus("time_answer/regression_day_781.txt"), ", 781 May 2024");
+    for (const char* text : {"-501 May 2024", ", 781 May 2024", "May -1, 2024", "Wednesday, -0 May 2024", "May 257, 2024"})
         EXPECT_EQ(ParseStoredDate(text), std::nullopt) << text;
     EXPECT_EQ(ParseStoredDate("1 May 2024"), std::optional(CivilDate{2024, 5, 1}));
 }
