@@ -2,7 +2,8 @@
 // floor: a bare program that clears the same window and draws one full-screen quad. The floor runs between
 // the game's scenes in every round, so a figure taken on a busy machine is still comparable as a ratio.
 //
-//   render_bench [--rounds R] [--frames N] [--cores C] [--game PATH] [--scene NAME=SCRIPT]... [--keep-display]
+//   render_bench [--rounds R] [--frames N] [--cores C] [--game PATH] [--scenes noon,midnight,rain]
+//                [--scene NAME=SCRIPT]... [--variant SCENE "GAME OPTIONS"]...
 //
 // Each round starts the floor, then the game once per scene (noon, midnight, rain and any --scene given) with
 // `--bench-frames N`, all in one private Xvfb, this process and every child (X server included) pinned to the
@@ -139,6 +140,7 @@ struct Scenario {
 int main(int argc, char** argv) {
     int frames = 300, cores = 2, rounds = 5;
     bool floorOnly = false;
+    std::string keep;  // --scenes noon,rain: only these of the built-in scenes (variants stay)
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
     std::string game = (self.parent_path() / "tideborne").string();
     // Each scene sets its hour a few frames in (the clock is read from the save before that) and stops it.
@@ -155,6 +157,7 @@ int main(int argc, char** argv) {
         else if (a == "--rounds") rounds = std::max(1, std::atoi(next().c_str()));
         else if (a == "--game") game = next();
         else if (a == "--floor") floorOnly = true;
+        else if (a == "--scenes") keep = "," + next() + ",";
         else if (a == "--scene") {
             std::string s = next();
             size_t eq = s.find('=');
@@ -183,6 +186,12 @@ int main(int argc, char** argv) {
         }
     }
     if (floorOnly) return RunFloor(frames);
+    if (!keep.empty())
+        scenes.erase(std::remove_if(scenes.begin(), scenes.end(),
+                                    [&](const Scenario& sc) {
+                                        return sc.args.empty() && keep.find("," + sc.name + ",") == std::string::npos;
+                                    }),
+                     scenes.end());
 
     // This process and everything it starts (the X server, the game, llvmpipe's threads) on C cores: the
     // first C of those this process may use, so `taskset` can point it at idle ones.
