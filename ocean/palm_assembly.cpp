@@ -140,6 +140,7 @@ void FillTree(Scene& scene, GameObject* t, const PalmData& d, const PalmVariant&
         p.treeSpeed = d.treeSpeed;
         p.coconutTimer = p._coconutTimer = d.coconutTimer;
         p.coconutSpawnRange = d.coconutSpawnRange;
+        p.maxFallenCoconuts = d.fallenCoconuts;
         p.coconutPrefab = scene.LoadTemplate("Prefabs/PalmCoconut");
         p.coconutSpawnPoint = point;
         p.chopping = ClipOf(scene, "AxeChop");
@@ -182,13 +183,14 @@ protected:
 PalmData LoadPalmData(const std::string& path) {
     json doc = ReadJsonFile(path);
     if (!doc.is_object()) Fail(path, "expected an object");
-    OnlyKnown(doc, {"treeSpeed", "coconutTimer", "coconutSpawnRange", "saplingScale", "crown", "breakEnd", "variants",
+    OnlyKnown(doc, {"treeSpeed", "coconutTimer", "coconutSpawnRange", "fallenCoconuts", "saplingScale", "crown", "breakEnd", "variants",
                     "trunk", "chipsTime", "bloodTime", "islands"},
               path);
     PalmData d;
     d.treeSpeed = Number(doc, "treeSpeed", d.treeSpeed, 0.01f, 100.0f, path);
     d.coconutTimer = Number(doc, "coconutTimer", d.coconutTimer, 0.1f, 3600.0f, path);
     d.coconutSpawnRange = Number(doc, "coconutSpawnRange", d.coconutSpawnRange, 0.0f, 2.0f, path);
+    d.fallenCoconuts = static_cast<int>(Number(doc, "fallenCoconuts", static_cast<float>(d.fallenCoconuts), 1.0f, 50.0f, path));
     d.saplingScale = Number(doc, "saplingScale", d.saplingScale, 0.01f, 1.0f, path);
     d.crown = ReadText(doc, "crown", d.crown, path);
     d.breakEnd = ReadText(doc, "breakEnd", d.breakEnd, path);

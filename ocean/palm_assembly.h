@@ -27,6 +27,8 @@ struct PalmData {
     float treeSpeed = 1.0f;
     float coconutTimer = 10.0f;
     float coconutSpawnRange = 0.3f;
+    /// Fallen coconuts a tree leaves lying before it grows another.
+    int fallenCoconuts = 3;
     /// Scale of the tree a spawner plants and of the tree a new palm stand comes with.
     float saplingScale = 0.1f;
     std::string crown = "palm_crown";

@@ -67,6 +67,8 @@ void PalmTree::Grow(float dt) {
 
 void PalmTree::Coconuts(float dt) {
     if (coconutDropped) {
+        // Without a bound, an unvisited tree would strew coconuts without end, each one a body to simulate.
+        if (FallenCoconuts() >= maxFallenCoconuts) return;
         GameObject* prefab = coconutPrefab.get();
         GameObject* point = coconutSpawnPoint.get();
         if (!prefab || !point) return;
@@ -92,9 +94,15 @@ void PalmTree::Coconuts(float dt) {
     }
 }
 
+int PalmTree::FallenCoconuts() {
+    std::erase_if(fallen_, [](const Ref<GameObject>& c) { return !c.get() || c.get()->destroyed(); });
+    return static_cast<int>(fallen_.size());
+}
+
 void PalmTree::ReleaseCoconut() {
     GameObject* c = coconuts[0].get();
     if (!c || c->destroyed()) return;
+    fallen_.push_back(c);
     if (auto* body = c->GetComponent<Rigidbody>()) {
         body->SetKinematic(false);
         body->SetUseGravity(true);
@@ -168,6 +176,7 @@ void PalmTree::RemapReferences(const CloneMap& map) {
     map.Remap(rb);
     map.Remap(breakEnd);
     coconuts[0] = nullptr;
+    fallen_.clear();
 }
 
 }  // namespace tb

@@ -7,6 +7,7 @@
 //                                                 / Crown (swaying fronds) / CoconutPoint
 
 #include <array>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,10 @@ public:
     /// No coconut hangs: one grows next frame.
     bool coconutDropped = true;
     std::array<Ref<GameObject>, 1> coconuts;
+    /// While this many of its fallen coconuts still lie about uncollected, the tree grows no new one.
+    int maxFallenCoconuts = 3;
+    /// Fallen coconuts not yet collected.
+    int FallenCoconuts();
     int hpTree = 100;
     AudioClip chopping, treeFall;
     /// The torn wood at the foot of the trunk, shown once it is felled.
@@ -90,6 +95,7 @@ private:
     Vec3 spot_{0.0f};
     // Where the hanging coconut sits in the spawn point's frame.
     Vec3 hangOffset_{0.0f};
+    std::vector<Ref<GameObject>> fallen_;
     int strokes_ = 0;
 };
 

@@ -164,6 +164,7 @@ TEST_F(PalmTest, pausing_or_quitting_keeps_the_size_of_a_growing_tree_only) {
 TEST_F(PalmTest, one_coconut_hangs_at_a_time_and_falls_after_its_timer) {
     PrefsStore::SetFloat(Key(), 1.0f);
     PalmTree* t = Plant();
+    t->maxFallenCoconuts = 10;  // the bound on fallen ones has its own test
     scene->Frame(kFrame);
     ASSERT_EQ(Coconuts().size(), 1u);
     GameObject* first = Coconuts()[0];
@@ -197,6 +198,26 @@ TEST_F(PalmTest, one_coconut_hangs_at_a_time_and_falls_after_its_timer) {
     barren->needCoconut = false;
     Run(12.0f);
     EXPECT_EQ(Coconuts().size(), 4u);
+}
+
+TEST_F(PalmTest, a_tree_leaves_at_most_three_fallen_coconuts_about_and_grows_again_once_one_is_collected) {
+    PrefsStore::SetFloat(Key(), 1.0f);
+    PalmTree* t = Plant();
+    ASSERT_EQ(t->maxFallenCoconuts, 3);  // assets/ocean/palms.json
+    Run(120.0f);  // a dozen coconut cycles
+    auto lying = Coconuts();
+    int fallen = 0;
+    for (GameObject* c : lying) fallen += c->CompareTag("Coconut");
+    EXPECT_EQ(fallen, 3);
+    EXPECT_EQ(lying.size(), 3u);  // and none hangs while they lie there
+    for (GameObject* c : lying) {
+        scene->Destroy(c);  // the player picks one up
+        break;
+    }
+    Run(0.2f);
+    ASSERT_EQ(Coconuts().size(), 3u);  // two still lying, one hanging again
+    Run(10.0f);
+    EXPECT_EQ(t->FallenCoconuts(), 3);
 }
 
 TEST_F(PalmTest, five_strokes_fell_a_full_tree_and_a_felled_trunk_takes_no_more) {
