@@ -48,7 +48,8 @@ public:
     bool BeforeFrame();
     /// Counts the frame that just ran.
     void AfterFrame(float frameSeconds);
-    bool finished() const { return pc_ >= lines_.size(); }
+    /// Every line has run and the last wait, if any, has passed.
+    bool finished() const { return pc_ >= lines_.size() && waitFrames_ <= 0 && waitSeconds_ <= 1e-9; }
     bool failed() const { return failed_; }
     const std::string& failure() const { return failure_; }
 

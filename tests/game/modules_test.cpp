@@ -680,5 +680,16 @@ TEST_F(BrokenAssets, scripts_dispatch_every_command_and_refuse_bad_lines_at_load
     }
 }
 
+TEST_F(BrokenAssets, a_headless_script_that_ends_in_a_wait_runs_until_the_wait_is_over) {
+    // Without --seconds or --frames the run lasts as long as its script, its last wait included.
+    auto [status, out] = Game("", "echo start\nwait 4\n");
+    ASSERT_EQ(status, 0) << out;
+    auto [status2, prefs] = Game("--frames 1", "dump prefs Playtime\n");
+    ASSERT_EQ(status2, 0) << prefs;
+    const auto at = prefs.find("prefs Playtime=");
+    ASSERT_NE(at, std::string::npos) << prefs;
+    EXPECT_GE(std::stof(prefs.substr(at + 15)), 0.19f) << prefs;  // game hours: 4 s at 0.05 an hour a second
+}
+
 }  // namespace
 }  // namespace tb
