@@ -14,6 +14,7 @@
 #include "feedback/audios_manager.h"
 #include "feedback/camera_shake.h"
 #include "items/inventory.h"
+#include "stations/cannon.h"
 #include "ocean/palm_chip_burst.h"
 #include "ocean/water_bomb.h"
 #include "ocean/wood_impact_script.h"
@@ -195,6 +196,7 @@ void DumpWeapons(const Scene& scene, std::ostream& out) {
             << (r->gameObject().activeInHierarchy() ? "yes" : "no") << "\n";
     }
     DumpBombs(scene, out);
+    DumpCannons(scene, out);
 }
 
 void AddRifleCommands(ScriptCommands& cmds) {

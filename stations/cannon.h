@@ -4,6 +4,7 @@
 // it starts aiming and then every eight seconds. The player loads it from the cannonball counter in its panel;
 // the load is kept under "Cannan" and the cannon's position.
 
+#include <iosfwd>
 #include <string>
 
 #include "core/component.h"
@@ -99,5 +100,8 @@ private:
 
     int shots_ = 0;
 };
+
+/// `cannons count N`, then one line per cannon: load, target, aim, elevation, firing, shots, panel.
+void DumpCannons(const Scene& scene, std::ostream& out);
 
 }  // namespace tb

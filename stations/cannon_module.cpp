@@ -27,6 +27,25 @@ std::string TargetName(const GameObject* t) {
 }
 
 }  // namespace
+
+void DumpCannons(const Scene& scene, std::ostream& out) {
+    auto list = scene.FindObjectsOfType<Cannon>();
+    out << "cannons count " << list.size() << "\n";
+    for (Cannon* c : list) {
+        float aim = 0.0f, elevation = 0.0f;
+        if (GameObject* g = c->GunPosition.get()) aim = math::EulerAngles(g->transform().rotation()).y;
+        if (GameObject* b = c->barrel.get()) {
+            elevation = -math::EulerAngles(b->transform().localRotation()).x;
+            if (elevation < -180.0f) elevation += 360.0f;
+            if (elevation > 180.0f) elevation -= 360.0f;
+        }
+        out << "cannon " << PositionText(c->transform().position()) << " loaded " << c->coresCount
+            << " target " << TargetName(c->target.get()) << " aim " << FormatFixed(aim, 1) << " elevation "
+            << FormatFixed(elevation, 1) << " firing " << (c->shooting ? "yes" : "no") << " shots "
+            << c->shots() << " panel " << (c->PanelOpen() ? "open" : "closed") << "\n";
+    }
+}
+
 }  // namespace tb
 
 TB_GAME_MODULE(cannon) {
@@ -50,21 +69,7 @@ TB_GAME_MODULE(cannon) {
     m.commands = [](ScriptCommands& cmds) {
         cmds.Add("dump cannons", "dump cannons", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
                                                     std::string&) {
-            auto list = scene.FindObjectsOfType<Cannon>();
-            out << "cannons count " << list.size() << "\n";
-            for (Cannon* c : list) {
-                float aim = 0.0f, elevation = 0.0f;
-                if (GameObject* g = c->GunPosition.get()) aim = math::EulerAngles(g->transform().rotation()).y;
-                if (GameObject* b = c->barrel.get()) {
-                    elevation = -math::EulerAngles(b->transform().localRotation()).x;
-                    if (elevation < -180.0f) elevation += 360.0f;
-                    if (elevation > 180.0f) elevation -= 360.0f;
-                }
-                out << "cannon " << PositionText(c->transform().position()) << " loaded " << c->coresCount
-                    << " target " << TargetName(c->target.get()) << " aim " << FormatFixed(aim, 1) << " elevation "
-                    << FormatFixed(elevation, 1) << " firing " << (c->shooting ? "yes" : "no") << " shots "
-                    << c->shots() << " panel " << (c->PanelOpen() ? "open" : "closed") << "\n";
-            }
+            DumpCannons(scene, out);
             return true;
         });
     };

@@ -616,8 +616,11 @@ TEST_F(BrokenAssets, a_seeded_player_hooks_debris_in_with_the_hook_button) {
         "dump player\n"
         "tap \"Canvas/Hotbar/Slot 6\"\nframes 2\n"
         "dump hook\n";
+    // The shark is kept far off: this is about the hook, and a raft tile bitten away under the player would end
+    // the throwing in the sea.
     for (int i = 0; i < 45; ++i)
         script +=
+            "place shark -300 0 -300\n"
             "press HookButton\nwait 0.5\nrelease HookButton\nwait 15\n"
             "press HookButton\nwait 6\nrelease HookButton\nframes 2\ndump feed\n";
     script += "dump items\nquit\n";

@@ -253,7 +253,8 @@ TEST_F(RifleTest, dump_weapons_prints_the_rifle_and_each_bomb_afloat) {
     SpawnBomb(scene(), {3.0f, 0.0f, 4.0f});
     std::ostringstream out;
     DumpWeapons(scene(), out);
-    EXPECT_EQ(out.str(), "rifle bullets 2 reload yes timer 0.00 range 60.0 in hand yes\nbomb (3.0, 0.0, 4.0) exploding no\n");
+    EXPECT_EQ(out.str(), "rifle bullets 2 reload yes timer 0.00 range 60.0 in hand yes\nbomb (3.0, 0.0, 4.0) exploding no\n"
+              "cannons count 0\n");
 }
 
 }  // namespace
