@@ -51,7 +51,7 @@ struct Shape {
 
 const std::map<std::string, Shape>& BuiltIns() {
     static const std::map<std::string, Shape> m = {
-        {"wait", {1, 1}},   {"frames", {1, 1}}, {"tap", {1, 1}},    {"press", {1, 1}},  {"release", {1, 1}},
+        {"wait", {1, 1}},   {"frames", {1, 1}}, {"tap", {1, 3}},    {"press", {1, 1}},  {"release", {1, 1}},
         {"drag", {2, 2}},   {"axis", {3, 3}},   {"button", {2, 2}}, {"key", {2, 2}},    {"pause", {0, 0}},
         {"resume", {0, 0}}, {"quit", {0, 0}},   {"reload", {0, 0}},   {"dump", {1, 99}},  {"expect", {2, 99}}, {"echo", {0, 99}},
     };
@@ -127,6 +127,10 @@ bool ScriptRunner::Load(const std::string& text, const std::string& fileName, st
             error = file_ + ":" + std::to_string(number) + ": expected down, up or tap";
             return false;
         }
+        if (cmd == "tap" && l.words.size() != 2 && (l.words.size() != 4 || l.words[2] != "if" || l.words[3] != "shown")) {
+            error = file_ + ":" + std::to_string(number) + ": expected tap OBJECT or tap OBJECT if shown";
+            return false;
+        }
         if (cmd == "key" && KeyFromName(l.words[1]) == Key::None) {
             error = file_ + ":" + std::to_string(number) + ": unknown key \"" + l.words[1] + "\"";
             return false;
@@ -182,6 +186,8 @@ bool ScriptRunner::Run(const Line& l, bool& waits) {
     }
     if (cmd == "tap" || cmd == "press" || cmd == "release" || cmd == "drag") {
         GameObject* target = FindAny(scene_, w[1]);
+        // A bot cannot know when the game opens an offer of its own: "tap X if shown" passes over it otherwise.
+        if (!target && w.size() == 4) return true;
         if (!target) return Fail(l, "no active object \"" + w[1] + "\"");
         if (!pointer) return Fail(l, "this run has no interface to tap");
         bool ok;

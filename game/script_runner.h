@@ -6,6 +6,7 @@
 //   wait SECONDS                 let game time pass (frames keep running)
 //   frames N                     let N frames pass
 //   tap OBJECT                   pointer down and up over an interface object (name or path "Canvas/Panel/Btn")
+//   tap OBJECT if shown          the same, and nothing when no such object is shown
 //   press OBJECT | release OBJECT
 //   drag FROM TO                 drag from one interface object and drop on another
 //   axis CONTROL X Y             set a two-axis control ("Joystick", "Touchpad") until set again

@@ -64,6 +64,8 @@ frames 2
 EOF
   for ((r = 0; r < ROUNDS; r++)); do
     cat <<'EOF'
+tap BarrelNo if shown
+frames 2
 tap "Canvas/Hotbar/Slot 2"
 frames 2
 look at -4 -0.5 12
@@ -91,6 +93,8 @@ frames 2
 drag "Canvas/Hotbar/Slot 6" "Canvas/Panels/InventoryPanel/Trash"
 frames 2
 tap "Canvas/Panels/InventoryPanel/CloseInventory"
+frames 2
+tap BarrelNo if shown
 frames 2
 give Wood 4
 give Leaves 2
