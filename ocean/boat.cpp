@@ -6,6 +6,7 @@
 #include "core/prefs_store.h"
 #include "core/scene.h"
 #include "core/time.h"
+#include "building/foundation_hp.h"
 #include "items/inventory.h"
 #include "platform/input.h"
 #include "platform/physics.h"
@@ -47,6 +48,9 @@ void Boat::Awake() {
         player = p;
         controller = p->GetComponent<FirstPersonController>();
     }
+    // The structure file knows the boat where it was placed. Named after that place, as a released structure is,
+    // a boat torn down far from it still takes its entry with it instead of coming back at the next start.
+    gameObject().SetName(FoundationHP::ReleasedName("Boat", transform().position()));
     if (PrefsStore::GetInt("BoatPosition") <= 0) {
         PrefsStore::SetInt("BoatPosition", 1);
     } else {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
+#include "core/text.h"
 #include "ocean/boat.h"
 #include "ocean/boat_assembly.h"
 #include "ocean/boat_wake.h"
@@ -484,6 +486,33 @@ TEST(BoatGame, rowed_from_the_raft_to_the_nearest_island_and_back_the_boat_is_wh
     ASSERT_EQ(again, 0) << out2;
     EXPECT_NE(out2.find("boat " + left + " ry 119.2 boarded no"), std::string::npos) << out2;
     EXPECT_NE(out2.find("prefs BoatPosition=1"), std::string::npos) << out2;
+}
+
+TEST(BoatGame, a_boat_torn_down_far_from_where_it_was_placed_is_gone_after_a_restart) {
+    TempDir dir("tb-boat-teardown");
+    // Placed at (-6, 0, 8), rowed off north-east for a few seconds and left there.
+    const std::string row = "frames 3\ngive Boat 1\nframes 2\ntap \"Canvas/Hotbar/Slot 6\"\nframes 2\n"
+                            "look at -6 0 8.5\nframes 3\ntap \"Canvas/ButtonsPanel/BuildButton\"\nframes 20\n"
+                            "place player -6 0.3 6.75\nframes 10\ntap BoatButton\nframes 1\nwait 4.5\n"
+                            "tap BoatButton\nframes 5\ndump boat\nquit\n";
+    auto [status, out] = Game(dir, row);
+    ASSERT_EQ(status, 0) << out;
+    const std::string at = LastBoat("\n" + out);
+    ASSERT_FALSE(at.empty()) << out;
+    ASSERT_EQ(at.find("(-6.0, 0.0, 8.0)"), std::string::npos) << "the boat should have moved\n" << out;
+    // Standing in it at the next start, the crowbar tears it down.
+    float x = 0, y = 0, z = 0;
+    ASSERT_EQ(std::sscanf(at.c_str(), "(%f, %f, %f)", &x, &y, &z), 3) << at;
+    const std::string tear = "frames 5\ngive Crowbar 1\nframes 2\nplace player " + FormatFixed(x, 2) + " 0.6 " +
+                             FormatFixed(z - 0.8f, 2) + "\nframes 10\ntap \"Canvas/Hotbar/Slot 6\"\nframes 3\nlook at " +
+                             FormatFixed(x, 2) + " 0.1 " + FormatFixed(z + 0.8f, 2) +
+                             "\nframes 3\ntap CrowbarButton\nframes 10\ndump structures\nquit\n";
+    auto [torn, out2] = Game(dir, tear);
+    ASSERT_EQ(torn, 0) << out2;
+    EXPECT_NE(out2.find("structures count 0"), std::string::npos) << out2;
+    auto [again, out3] = Game(dir, "frames 5\ndump boat\nquit\n");
+    ASSERT_EQ(again, 0) << out3;
+    EXPECT_NE(out3.find("boat none"), std::string::npos) << out3;
 }
 
 }  // namespace
