@@ -64,6 +64,7 @@ TILES=("-4 6" "-4 4" "-8 6" "-8 4" "-7 7" "-5 7" "-7 3" "-5 3" "-3 5" "-9 5" "-6
 # session_script FIRST_TILE: rounds from that tile to the last, then a long wait for the kill.
 session_script() {
   echo "frames 3"
+  echo "echo session started"
   local i x z
   for ((i = $1; i < ${#TILES[@]}; i++)); do
     read -r x z <<<"${TILES[$i]}"
@@ -126,6 +127,12 @@ while [ "$kills" -lt "$KILLS" ]; do
   "${PRELOAD[@]}" "$GAME" --headless --seconds 100000 --seed "$((SEED + runs))" --device-id crash-dev --data-dir "$data" \
     --script "$WORK/session.txt" >"$WORK/out.txt" 2>"$WORK/err.txt" &
   pid=$!
+  # Kill moments count from the first frame played, so a slow (instrumented, loaded) start does not use them up.
+  for ((w = 0; w < 6000; w++)); do
+    grep -q "^session started" "$WORK/out.txt" 2>/dev/null && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
   delay="$(awk -v r="$RANDOM" -v m="$MAX_DELAY" 'BEGIN { printf "%.3f", 0.02 + (r / 32767) * m }')"
   sleep "$delay"
   kill -KILL "$pid" 2>/dev/null
