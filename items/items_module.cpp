@@ -14,6 +14,7 @@
 #include "items/icon_image.h"
 #include "items/grant.h"
 #include "items/inventory.h"
+#include "platform/ui_pointer.h"
 #include "items/item_abserb.h"
 #include "items/item_catalogue.h"
 #include "items/item_templates.h"
@@ -180,6 +181,28 @@ TB_GAME_MODULE(items) {
             DumpSlots(out, "hotbar", inv->HotbarSlots());
             DumpSlots(out, "grid", inv->GridSlots());
             return true;
+        });
+        // A bot cannot know which position a pickup took: this taps the hotbar position holding the item.
+        cmds.Add("choose", "choose ITEM", [](Scene& scene, const std::vector<std::string>& args, std::ostream&,
+                                             std::string& error) {
+            Inventory* inv = Inventory::OfScene(scene);
+            auto* pointer = scene.GetSystem<UiPointerInjector>();
+            if (args.size() != 1) {
+                error = "choose ITEM";
+                return false;
+            }
+            if (!inv || !pointer) {
+                error = "no hotbar in this scene";
+                return false;
+            }
+            const auto slots = inv->HotbarSlots();
+            for (size_t i = 0; i < slots.size(); ++i) {
+                GameObject* item = slots[i]->item();
+                if (!item || TemplateName(item->name()) != args[0]) continue;
+                return pointer->Tap(slots[i]->gameObject(), error);
+            }
+            error = "no " + args[0] + " in the hotbar";
+            return false;
         });
         // For pictures and checks of one thing: hands an item over as a pickup would, feed line included.
         cmds.Add("give", "give ITEM COUNT", [](Scene& scene, const std::vector<std::string>& args, std::ostream&,

@@ -82,9 +82,9 @@ frames 2
 give SharkCooked 1
 give WaterClear 1
 frames 1
-tap "Canvas/Hotbar/Slot 5"
+choose SharkCooked
 frames 3
-tap "Canvas/Hotbar/Slot 6"
+choose WaterClear
 frames 3
 tap "Canvas/ButtonsPanel/InventoryButton"
 frames 2

@@ -675,6 +675,8 @@ TEST_F(BrokenAssets, scripts_dispatch_every_command_and_refuse_bad_lines_at_load
         {"dump nothing\n", 1, "nothing to dump called \"nothing\""},
         {"place raft 1 2 3\n", 1, "unknown command \"place\""},
         {"tap NoSuchButton if shown\necho passed over\nquit\n", 0, "passed over"},
+        {"frames 2\nchoose Ropes\nframes 2\necho chosen\nquit\n", 0, "chosen"},
+        {"frames 2\nchoose Spear\n", 1, "no Spear in the hotbar"},
         {"tap NoSuchButton\n", 1, "no active object \"NoSuchButton\""},
         {"tap LanguageButton if seen\n", 1, "script.txt:1: expected tap OBJECT or tap OBJECT if shown"},
     };
