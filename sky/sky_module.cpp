@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/prefs_store.h"
 #include "core/game_module.h"
 #include "core/scene.h"
 #include "core/text.h"
@@ -45,6 +46,8 @@ void AddCommands(ScriptCommands& cmds) {
         SkyManager* m = Sky(scene, error);
         if (!m) return false;
         m->Timeline = h;
+        // Given in the first frame, the sky has not started yet and would read its stored clock over this.
+        PrefsStore::SetFloat("Timeline", h);
         return true;
     });
     cmds.Add("speed", "speed HOURS_PER_SECOND", [](Scene& scene, const std::vector<std::string>& args, std::ostream&,

@@ -670,6 +670,7 @@ TEST_F(BrokenAssets, scripts_dispatch_every_command_and_refuse_bad_lines_at_load
         {"frames 2\nplace player -6 5 5\ndump player\nquit\n", 0, "player position -6.00 5.00 5.00"},
         {"frames 1\r\necho crlf ok\r\nquit\r\n", 0, "crlf ok"},
         {"dump sky\nquit\n", 0, "sky hour"},
+        {"hour 21\nframes 2\ndump sky\nquit\n", 0, "sky hour 21.00"},  // given before the sky has started
         {"wait inf\n", 1, "script.txt:1: bad number in \"wait inf\""},
         {"wait 1e30\n", 1, "script.txt:1: bad number"},
         {"dump nothing\n", 1, "nothing to dump called \"nothing\""},
