@@ -38,7 +38,8 @@ ROUND=75
 ROUNDS=$((SECONDS_OF_PLAY / ROUND + 1))
 {
   # Room in the hotbar: the plank-and-metal stacks go to the grid; the hook takes position 2, a floor 4 (a
-  # structure piece keeps its position at a count of 0), food 5 and water 6.
+  # structure piece keeps its position at a count of 0), food 5 and water 6; whatever the hook brings to 7 goes to
+  # the bin each round, so that food and water always find room.
   cat <<'EOF'
 frames 3
 tap "Canvas/ButtonsPanel/InventoryButton"
@@ -66,7 +67,7 @@ EOF
     cat <<'EOF'
 tap BarrelNo if shown
 frames 2
-tap "Canvas/Hotbar/Slot 2"
+choose Hook
 frames 2
 look at -4 -0.5 12
 frames 2
@@ -78,6 +79,12 @@ dump hook
 press HookButton
 wait 5
 release HookButton
+frames 2
+tap "Canvas/ButtonsPanel/InventoryButton"
+frames 2
+drag "Canvas/Hotbar/Slot 7" "Canvas/Panels/InventoryPanel/Trash"
+frames 2
+tap "Canvas/Panels/InventoryPanel/CloseInventory"
 frames 2
 give SharkCooked 1
 give WaterClear 1
