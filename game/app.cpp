@@ -235,15 +235,21 @@ int RunGame(const GameOptions& opt) {
         }
         Content content;
         ContentErrors errors;
+        // A machine that cannot open a window or a device is not damaged game data: say so in one line.
+        bool systems = false;
         try {
-            if (!AddSystems(scene, opt, error)) errors.Add("", "", error);
+            systems = AddSystems(scene, opt, error);
         } catch (const std::exception& e) {
-            errors.Add("", "", e.what());
+            error = e.what();
         }
-        if (errors.empty()) {
-            ContentContext context{content, errors, scene};
-            modules.LoadContent(context);
+        if (!systems) {
+            std::fprintf(stderr, "tideborne: %s\n", error.c_str());
+            scene.Quit();
+            PrefsStore::Close();
+            return 1;
         }
+        ContentContext context{content, errors, scene};
+        modules.LoadContent(context);
         if (!errors.empty()) {
             std::fprintf(stderr, "tideborne: the game's data has %zu fault%s:\n%s", errors.list().size(),
                          errors.list().size() == 1 ? "" : "s", errors.Text().c_str());

@@ -689,6 +689,18 @@ TEST_F(BrokenAssets, scripts_dispatch_every_command_and_refuse_bad_lines_at_load
     }
 }
 
+TEST_F(BrokenAssets, without_a_display_a_window_run_says_so_in_one_line_and_names_headless) {
+    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(TB_GAME_EXE) + " --device-id test-dev --data-dir " +
+                            (root / "data").string() + " 2>&1";
+    auto [status, out] = testing::RunCommand(cmd);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("--headless"), std::string::npos) << out;
+    EXPECT_EQ(out.find("data has"), std::string::npos) << out;
+    int lines = 0;
+    for (char ch : out) lines += ch == '\n';
+    EXPECT_EQ(lines, 1) << out;
+}
+
 TEST_F(BrokenAssets, a_headless_script_that_ends_in_a_wait_runs_until_the_wait_is_over) {
     // Without --seconds or --frames the run lasts as long as its script, its last wait included.
     auto [status, out] = Game("", "echo start\nwait 4\n");
