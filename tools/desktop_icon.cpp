@@ -3,42 +3,19 @@
 //
 //   desktop_icon OUT.png [SIZE]     SIZE pixels square (default 256)
 
-#include <png.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "core/scene.h"
 #include "items/icon_image.h"
 #include "platform/files.h"
 #include "platform/ui.h"
+#include "platform/window.h"
 #include "tests/ui/soft_raster.h"
 
 using namespace tb;
-
-namespace {
-
-bool WritePng(const char* path, const test::RgbaImage& img) {
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, img.width, img.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < img.height; ++y) png_write_row(png, const_cast<uint8_t*>(img.at(0, y)));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {
@@ -77,8 +54,9 @@ int main(int argc, char** argv) {
     pic->GetComponent<RectTransform>()->Place({0.5f, 0.5f}, {0, s * 0.02f}, {s * 0.78f, s * 0.78f});
     scene.Frame(1 / 30.0f);
     test::RgbaImage img = test::Rasterize(ui->BuildDrawList(size, size), size, size, 0x00000000u);
-    if (!WritePng(argv[1], img)) {
-        std::fprintf(stderr, "desktop_icon: cannot write %s\n", argv[1]);
+    std::string error;
+    if (!WritePng(argv[1], PixelImage{img.width, img.height, std::move(img.px)}, error)) {
+        std::fprintf(stderr, "desktop_icon: %s\n", error.c_str());
         return 1;
     }
     return errors.empty() ? 0 : 1;

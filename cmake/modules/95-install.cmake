@@ -11,7 +11,7 @@ install(FILES "${CMAKE_SOURCE_DIR}/assets/desktop/tideborne.desktop" DESTINATION
 if(TARGET ui_preview AND NOT TB_FUZZ)
   add_executable(desktop_icon tools/desktop_icon.cpp tests/ui/soft_raster.cpp)
   target_include_directories(desktop_icon PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(desktop_icon PRIVATE tb_gameplay PNG::PNG)
+  target_link_libraries(desktop_icon PRIVATE tb_gameplay)
   set(tb_icon "${CMAKE_BINARY_DIR}/desktop/tideborne.png")
   add_custom_command(OUTPUT "${tb_icon}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/desktop"
