@@ -20,6 +20,16 @@
 //   expect prefs KEY missing     fail unless the key is absent
 //   expect object OBJECT [active|inactive|missing]
 //   echo TEXT                    print a line
+//   fail TEXT                    stop the run with a failure
+//   include FILE                 the lines of FILE (relative to this script's folder), read at load
+// Control flow, each block closed by "end":
+//   repeat N | while COND | until COND [within SECONDS] | if COND [else]
+// "until ... within S" fails the run when S seconds of game time pass before COND holds. A loop pass that ran
+// no waiting line waits one frame, so a loop never spins inside a frame. COND is one of:
+//   not COND | shown OBJECT | held ITEM OP N | quest OP N | progress OP N | near X Y Z R
+//   output "COMMAND" has TEXT     what the command prints holds TEXT
+//   value "COMMAND" WORD OP N     the number right after WORD in what the command prints
+// with OP one of < <= == != >= >.
 // Subsystems add their own commands (see the README). Lines may end in CRLF.
 // A line that does not parse or fails stops the run: its line number goes to stderr and the exit status is 1.
 
@@ -58,14 +68,36 @@ private:
     struct Line {
         int number;
         std::vector<std::string> words;
+        int file = 0;      // index into files_
+        size_t jump = 0;   // block lines: the matching "end" (or "else"); "else"/"end": the block's first line
+        size_t elseAt = 0; // "if": its "else", or 0
     };
+    // A loop being run: where it starts, its passes left (repeat), its start in game time (until ... within).
+    struct Loop {
+        size_t opener;
+        long remaining;
+        double startSeconds;
+        long passFrame;
+    };
+    bool LoadFile(const std::string& text, const std::string& fileName, int depth, std::string& error);
+    bool CheckLine(const Line& l, const std::string& raw, std::string& error);
     bool Run(const Line& l, bool& waits);
+    bool RunBlock(const Line& l, bool& waits, bool& handled);
     bool Fail(const Line& l, const std::string& why);
+    std::string Where(const Line& l) const;
+    bool CheckCondition(const std::vector<std::string>& w, size_t at, std::string& error) const;
+    bool Condition(const std::vector<std::string>& w, size_t at, bool& result, std::string& error);
+    bool Capture(const std::string& command, std::string& printed, std::string& error);
 
     Scene& scene_;
     std::ostream& out_;
     std::string file_;
+    std::vector<std::string> files_;
     std::vector<Line> lines_;
+    std::vector<size_t> blocks_;  // at load: the open blocks
+    std::vector<Loop> loops_;
+    double gameSeconds_ = 0.0;
+    long frame_ = 0;
     size_t pc_ = 0;
     double waitSeconds_ = 0.0;
     long waitFrames_ = 0;

@@ -95,6 +95,13 @@ void DialogueManager::NextQuest() {
     if ((currentQuest == 7 || currentQuest == 23) && onBarrelCountReset) onBarrelCountReset();
 }
 
+void DialogueManager::JumpTo(int quest, int progress) {
+    currentQuest = quest;
+    PrefsStore::SetInt("Quest", quest);
+    PrefsStore::SetInt("CV", 0);
+    SetQuestProgress(progress);
+}
+
 const Quest* DialogueManager::Current() const {
     if (currentQuest < 0 || currentQuest >= static_cast<int>(questsList.size())) return nullptr;
     const Quest& q = questsList[currentQuest];

@@ -51,6 +51,9 @@ public:
     /// Moves to the next quest (after its reward): "Quest" and "CV" written, marker hidden. The last quest
     /// is never left.
     void NextQuest();
+    /// Puts the chain at quest `quest` with progress `progress`, stored as a claim and a detector would store
+    /// them (for checks and for starting a stretch of a long test; not reachable in play).
+    void JumpTo(int quest, int progress);
     /// True when no progress was stored: a new game.
     bool isNewGame() const { return newGame_; }
 

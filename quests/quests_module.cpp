@@ -8,6 +8,7 @@
 
 #include "core/game_module.h"
 #include "core/scene.h"
+#include "core/text.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "platform/ui.h"
@@ -153,6 +154,21 @@ TB_GAME_MODULE(quests) {
             DumpQuest(out);
             return true;
         });
+        cmds.Add("quest", "quest Q [P] (puts the chain at quest Q with progress P, default Q; for checks, not play-throughs)",
+                 [](Scene&, const std::vector<std::string>& args, std::ostream& out, std::string& error) {
+                     DialogueManager* dm = DialogueManager::instance.get();
+                     int q = 0, p = 0;
+                     const int count = dm ? static_cast<int>(dm->questsList.size()) : 0;
+                     if (args.empty() || args.size() > 2 || !ParseInt(args[0], q) || q < 0 || q >= count ||
+                         (args.size() == 2 && (!ParseInt(args[1], p) || p < q || p > q + 1))) {
+                         error = "quest Q [P]: Q a quest of the chain (0 to " + std::to_string(count - 1) +
+                                 "), P either Q or Q + 1";
+                         return false;
+                     }
+                     dm->JumpTo(q, args.size() == 2 ? p : q);
+                     out << "quest set " << q << " progress " << dm->QuestProgress() << "\n";
+                     return true;
+                 });
         cmds.Add("talk", "talk (the quest giver's talk button, as a tap; fails while it is not shown)",
                  [](Scene& scene, const std::vector<std::string>&, std::ostream&, std::string& error) {
                      GameObject* talk = TalkButton(scene);

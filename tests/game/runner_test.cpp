@@ -126,6 +126,16 @@ TEST_F(HeadlessRun, a_failing_or_malformed_line_stops_the_run_with_its_line_numb
         {"fly away\n", "script.txt:1: unknown command \"fly\""},
         {"key hyperspace down\n", "script.txt:1: unknown key"},
         {"frames 1\ntap NoSuchButton\n", "script.txt:2: no active object \"NoSuchButton\""},
+        {"repeat 2\nframes 1\n", "script.txt:1: \"repeat\" has no \"end\""},
+        {"frames 1\nend\n", "script.txt:2: \"end\" without an open block"},
+        {"else\n", "script.txt:1: \"else\" without an open \"if\""},
+        {"until held Wood >> 3\nend\n", "script.txt:1: expected one of"},
+        {"if fuel > 3\nend\n", "script.txt:1: unknown condition \"fuel\""},
+        {"while output \"dump nothing\" has x\nend\n", "script.txt:1: no command \"dump nothing\""},
+        {"until shown Nowhere within 0\nend\n", "script.txt:1: \"within\" takes"},
+        {"include missing.txt\n", "script.txt:1: cannot read"},
+        {"include script.txt\n", "includes nest more than 8 deep"},
+        {"frames 1\nfail the raft sank\n", "script.txt:2: the raft sank"},
     };
     for (const auto& c : cases) {
         auto r = Run("--frames 10", c.script);
@@ -325,6 +335,37 @@ TEST_F(HeadlessRun, tapping_hotbar_positions_uses_their_items) {
                  "frames 2\n"
                  "expect prefs Wood 20\n");
     ASSERT_EQ(r.status, 0) << r.out;
+}
+
+// A bot's loops: counted passes, branches on what the game shows, a walk that ends when the player is there,
+// a loop without a wait that still lets frames run, and a wait that fails when the game never gets there.
+TEST_F(HeadlessRun, scripts_loop_and_branch_on_what_the_game_shows) {
+    std::ofstream(dir / "walk.txt") << "until near -6 0 20 2 within 60\n"
+                                      "  look at -6 0.5 20\n"
+                                      "  axis Joystick 0 1\n"
+                                      "  frames 5\n"
+                                      "end\n"
+                                      "axis Joystick 0 0\n";
+    auto r = Run("--seed 3 --seconds 200",
+                 "frames 2\n"
+                 "repeat 3\n  echo pass\nend\n"
+                 "repeat 0\n  echo never\nend\n"
+                 "if quest == 0\n  echo new game\nelse\n  fail not a new game\nend\n"
+                 "if held Wood >= 100\n  echo rich\nelse\n  echo poor\nend\n"
+                 "include walk.txt\n"
+                 "if near -6 0 20 2.5\n  echo arrived\nend\n"
+                 "dump player\n"
+                 "until value \"dump sky\" playtime >= 1\nend\n"
+                 "echo a second passed\n"
+                 "if output \"dump hook\" has \"state Ready\"\n  echo hook ready\nend\n"
+                 "until shown NoSuchPanel within 3\n  frames 1\nend\n"
+                 "echo unreachable\n");
+    EXPECT_NE(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("pass\npass\npass\nnew game\npoor\narrived\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("never"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("a second passed\nhook ready\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"shown NoSuchPanel\" still false after 3 s of game time"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("unreachable"), std::string::npos) << r.out;
 }
 
 TEST_F(HeadlessRun, the_same_seed_plays_the_same_game) {
