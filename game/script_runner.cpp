@@ -116,7 +116,7 @@ ScriptRunner::ScriptRunner(Scene& scene, std::ostream& out, const ScriptCommands
 
 bool ScriptRunner::IsBuiltIn(const std::vector<std::string>& w) {
     if (w.empty() || !BuiltIns().count(w[0])) return false;
-    if (w[0] == "dump") return w.size() >= 2 && w[1] == "prefs";
+    if (w[0] == "dump") return w.size() >= 2 && (w[1] == "prefs" || (w[1] == "time" && w.size() == 2));
     if (w[0] == "expect") return w.size() >= 2 && (w[1] == "prefs" || w[1] == "object" || w[1] == "text");
     return true;
 }
@@ -578,6 +578,10 @@ bool ScriptRunner::Run(const Line& l, bool& waits) {
         std::string text;
         for (size_t i = 1; i < w.size(); ++i) text += (i > 1 ? " " : "") + w[i];
         out_ << text << "\n";
+        return true;
+    }
+    if (cmd == "dump" && w[1] == "time") {
+        out_ << "time frames " << frame_ << " seconds " << FormatFixed(gameSeconds_, 1) << "\n";
         return true;
     }
     if ((cmd == "dump" || cmd == "expect") && w[1] == "prefs") {

@@ -20,6 +20,7 @@
 //   expect prefs KEY missing     fail unless the key is absent
 //   expect object OBJECT [active|inactive|missing]
 //   echo TEXT                    print a line
+//   dump time                    the frames and game seconds this script has run ("time frames N seconds S")
 //   fail TEXT                    stop the run with a failure
 //   include FILE                 the lines of FILE (relative to this script's folder), read at load
 // Control flow, each block closed by "end":

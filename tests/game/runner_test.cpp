@@ -357,13 +357,15 @@ TEST_F(HeadlessRun, scripts_loop_and_branch_on_what_the_game_shows) {
                  "dump player\n"
                  "until value \"dump sky\" playtime >= 1\nend\n"
                  "echo a second passed\n"
+                 "dump time\n"
                  "if output \"dump hook\" has \"state Ready\"\n  echo hook ready\nend\n"
                  "until shown NoSuchPanel within 3\n  frames 1\nend\n"
                  "echo unreachable\n");
     EXPECT_NE(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("pass\npass\npass\nnew game\npoor\narrived\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("never"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("a second passed\nhook ready\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("a second passed\ntime frames "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("hook ready\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"shown NoSuchPanel\" still false after 3 s of game time"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("unreachable"), std::string::npos) << r.out;
 }
