@@ -41,6 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tb::ScriptRunner runner(scene, out, Commands());
     std::string error;
     bool loaded = runner.Load(std::string(reinterpret_cast<const char*>(data), size), "fuzz.txt", error);
-    if (!loaded) Check(error.rfind("fuzz.txt:", 0) == 0, "a refusal that does not name the file and line");
+    // An included file's refusal names that file; every refusal starts with "FILE:LINE: ".
+    if (!loaded) {
+        size_t colon = error.find(':');
+        size_t digits = colon == std::string::npos ? 0 : error.find_first_not_of("0123456789", colon + 1);
+        Check(colon != std::string::npos && colon > 0 && digits != std::string::npos && digits > colon + 1 &&
+                  error.compare(digits, 2, ": ") == 0,
+              "a refusal that does not name the file and line");
+    }
     return 0;
 }

@@ -161,8 +161,14 @@ bool ScriptRunner::LoadFile(const std::string& text, const std::string& fileName
             }
             std::filesystem::path path(l.words[1]);
             if (path.is_relative()) path = std::filesystem::path(fileName).parent_path() / path;
-            std::ifstream f(path, std::ios::binary);
-            if (!f) {
+            // Only a plain file of script size: a device or a pipe named here would never end.
+            std::error_code ec;
+            constexpr std::uintmax_t kMaxScriptBytes = 4u << 20;
+            std::ifstream f;
+            if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) <= kMaxScriptBytes &&
+                !ec)
+                f.open(path, std::ios::binary);
+            if (!f.is_open() || !f) {
                 error = Where(l) + "cannot read \"" + path.string() + "\"";
                 return false;
             }

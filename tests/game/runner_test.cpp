@@ -134,6 +134,7 @@ TEST_F(HeadlessRun, a_failing_or_malformed_line_stops_the_run_with_its_line_numb
         {"while output \"dump nothing\" has x\nend\n", "script.txt:1: no command \"dump nothing\""},
         {"until shown Nowhere within 0\nend\n", "script.txt:1: \"within\" takes"},
         {"include missing.txt\n", "script.txt:1: cannot read"},
+        {"include /dev/zero\n", "script.txt:1: cannot read \"/dev/zero\""},
         {"include script.txt\n", "includes nest more than 8 deep"},
         {"frames 1\nfail the raft sank\n", "script.txt:2: the raft sank"},
     };
