@@ -126,7 +126,14 @@ void FillTree(Scene& scene, GameObject* t, const PalmData& d, const PalmVariant&
     crown->SetLayer(kPalmLayer);
     crown->transform().SetLocalPosition(v.top);
     crown->transform().SetLocalRotation(math::Euler(v.tilt, 0.0f, 0.0f));
-    if (auto mesh = LoadMesh(d.crown)) crown->AddComponent<MeshRenderer>(mesh, leaves);
+    if (auto mesh = LoadMesh(d.crown)) {
+        auto* mr = crown->AddComponent<MeshRenderer>(mesh, leaves);
+        // A crown is about 14,000 indices of leaflets; from afar they cover a few pixels each.
+        if (!d.crownFar.empty()) {
+            mr->farMesh = LoadMesh(d.crownFar);
+            mr->farDistance = d.crownFarDistance;
+        }
+    }
     crown->AddComponent<PalmSway>();
     // Beside the top of the trunk: a coconut drawn within the range still clears the bark.
     GameObject* point = scene.CreateObject("CoconutPoint", crown);
@@ -183,7 +190,7 @@ protected:
 PalmData LoadPalmData(const std::string& path) {
     json doc = ReadJsonFile(path);
     if (!doc.is_object()) Fail(path, "expected an object");
-    OnlyKnown(doc, {"treeSpeed", "coconutTimer", "coconutSpawnRange", "fallenCoconuts", "saplingScale", "crown", "breakEnd", "variants",
+    OnlyKnown(doc, {"treeSpeed", "coconutTimer", "coconutSpawnRange", "fallenCoconuts", "saplingScale", "crown", "crownFar", "crownFarDistance", "breakEnd", "variants",
                     "trunk", "chipsTime", "bloodTime", "islands"},
               path);
     PalmData d;
@@ -193,6 +200,8 @@ PalmData LoadPalmData(const std::string& path) {
     d.fallenCoconuts = static_cast<int>(Number(doc, "fallenCoconuts", static_cast<float>(d.fallenCoconuts), 1.0f, 50.0f, path));
     d.saplingScale = Number(doc, "saplingScale", d.saplingScale, 0.01f, 1.0f, path);
     d.crown = ReadText(doc, "crown", d.crown, path);
+    d.crownFar = ReadText(doc, "crownFar", d.crownFar, path);
+    d.crownFarDistance = Number(doc, "crownFarDistance", d.crownFarDistance, 1.0f, 10000.0f, path);
     d.breakEnd = ReadText(doc, "breakEnd", d.breakEnd, path);
     d.chipsTime = Number(doc, "chipsTime", d.chipsTime, 0.05f, 10.0f, path);
     d.bloodTime = Number(doc, "bloodTime", d.bloodTime, 0.05f, 10.0f, path);
@@ -233,6 +242,7 @@ PalmData LoadPalmData() { return LoadPalmData(files::AssetPath("ocean/palms.json
 
 std::vector<std::string> CheckPalmModels(const PalmData& data) {
     std::vector<std::string> names{data.crown, data.breakEnd, "palm_chip", "palm_wood_hit", "palm_coconut"};
+    if (!data.crownFar.empty()) names.push_back(data.crownFar);
     for (const auto& v : data.variants) names.push_back(v.trunk);
     std::vector<std::string> errors;
     for (const auto& n : names) {

@@ -32,6 +32,9 @@ struct PalmData {
     /// Scale of the tree a spawner plants and of the tree a new palm stand comes with.
     float saplingScale = 0.1f;
     std::string crown = "palm_crown";
+    /// The crown as drawn from beyond `crownFarDistance` metres (empty: the crown at every distance).
+    std::string crownFar = "palm_crown_far";
+    float crownFarDistance = 60.0f;
     std::string breakEnd = "palm_break";  // the torn foot of a felled trunk
     /// [0] is the spawner's tree, [1..3] the saplings "Prefabs/PalmTreeNew1".."3".
     std::vector<PalmVariant> variants;

@@ -271,6 +271,14 @@ public:
         SetSharedMaterial(std::move(mat));
     }
     std::shared_ptr<Mesh> mesh;
+    /// A coarser mesh drawn instead of `mesh` once the camera is more than `farDistance` metres from the
+    /// bounds' centre (null: `mesh` at every distance). Only the drawing changes; bounds come from `mesh`.
+    std::shared_ptr<Mesh> farMesh;
+    float farDistance = 0.0f;
+    /// The mesh drawn from `distance` metres (camera to the world bounds' centre).
+    const std::shared_ptr<Mesh>& MeshAt(float distance) const {
+        return farMesh && distance > farDistance ? farMesh : mesh;
+    }
     /// World-space bounds of the mesh under the object's transform (empty without a mesh).
     Bounds worldBounds() const;
 };

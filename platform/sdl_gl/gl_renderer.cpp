@@ -720,7 +720,8 @@ void Renderer::RenderCamera(const Scene& scene, const Camera& cam, int w, int h)
         auto* mr = dynamic_cast<MeshRenderer*>(r);
         if (!mr || &mr->scene() != &scene || !mr->isActiveAndEnabled() || !mr->visible || !mr->mesh) continue;
         if (!(cam.cullingMask & (1u << (mr->gameObject().layer() & 31)))) continue;
-        add(mr->mesh, mr->sharedMaterial().get(), mr->transform().localToWorldMatrix(), mr->worldBounds());
+        Bounds b = mr->worldBounds();
+        add(mr->MeshAt(glm::length(b.center - pass.camPos)), mr->sharedMaterial().get(), mr->transform().localToWorldMatrix(), b);
     }
     for (auto& q : queued_) {
         if (!(cam.cullingMask & (1u << (q.layer & 31)))) continue;
