@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "platform/files.h"
 #include "platform/render.h"
+#include "sky/bed_assembly.h"
 #include "sky/sky_assembly.h"
 #include "sky/sky_manager.h"
 #include "sky/sky_settings.h"
@@ -108,6 +109,10 @@ TB_GAME_MODULE(sky) {
     };
     m.build = [](Scene& s, const Content& c) {
         if (const auto* settings = c.Get<SkySettings>()) BuildSky(s, *settings);
+    };
+    // The bed's structure is made by the building module.
+    m.link = [](Scene& s, const Content&) {
+        if (GameObject* bed = s.LoadTemplate("Prefabs/Bed")) OutfitBed(s, *bed);
     };
     m.commands = AddCommands;
     return m;
