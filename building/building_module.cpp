@@ -32,6 +32,7 @@
 #include "platform/ui_pointer.h"
 #include "platform/ui_scroll.h"
 #include "player/first_person_controller.h"
+#include "player/look_at.h"
 #include "quests/game_layouts.h"
 
 namespace tb {
@@ -300,30 +301,7 @@ void AddBuildingCommands(ScriptCommands& cmds) {
             error = "look at X Y Z";
             return false;
         }
-        GameObject* player = scene.FindWithTag("Player");
-        GameObject* cam = scene.FindWithTag("MainCamera");
-        if (!player || !cam) {
-            error = "no player with a camera in this scene";
-            return false;
-        }
-        Vec3 d = target - cam->transform().position();
-        float flat = std::sqrt(d.x * d.x + d.z * d.z);
-        if (flat < 1e-4f && std::abs(d.y) < 1e-4f) {
-            error = "the point is where the camera is";
-            return false;
-        }
-        float yaw = math::kRad2Deg * std::atan2(d.x, d.z);
-        float pitch = -math::kRad2Deg * std::atan2(d.y, flat);  // positive pitches the view down
-        // Through the mouse look's own targets, so that the next look input goes on from here.
-        Quat body = math::Euler(0.0f, yaw, 0.0f), head = math::Euler(pitch, 0.0f, 0.0f);
-        if (auto* fpc = player->GetComponent<FirstPersonController>()) {
-            head = fpc->m_MouseLook.ClampRotationAroundXAxis(head);
-            fpc->m_MouseLook.m_CharacterTargetRot = body;
-            fpc->m_MouseLook.m_CameraTargetRot = head;
-        }
-        player->transform().SetLocalRotation(body);
-        cam->transform().SetLocalRotation(head);
-        return true;
+        return LookAtPoint(scene, target, error);
     });
 }
 

@@ -9,6 +9,7 @@
 #include "core/prefs_store.h"
 #include "core/scene.h"
 #include "core/text.h"
+#include "ocean/debris_aim.h"
 #include "ocean/debris_assembly.h"
 #include "ocean/float.h"
 #include "ocean/hook.h"
@@ -153,6 +154,7 @@ TB_GAME_MODULE(ocean) {
     };
     m.commands = [](ScriptCommands& cmds) {
         AddBombCommands(cmds);
+        AddDebrisAimCommands(cmds);
         cmds.Add("dump hook", "dump hook", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
                                               std::string& error) {
             Hook* hook = scene.FindObjectOfType<Hook>(true);
