@@ -1,0 +1,52 @@
+#include "ocean/boat_course.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/scene.h"
+#include "core/script_commands.h"
+#include "core/text.h"
+#include "ocean/boat.h"
+
+namespace tb {
+
+float TurnTowards(const Vec3& heading, const Vec3& from, const Vec3& target) {
+    const float dx = target.x - from.x, dz = target.z - from.z;
+    if (dx * dx + dz * dz < 1e-8f) return 0.0f;
+    // Bearings measured from +z towards +x, the way a positive turn about y goes.
+    const float want = std::atan2(dx, dz), have = std::atan2(heading.x, heading.z);
+    float turn = math::kRad2Deg * (want - have);
+    while (turn > 180.0f) turn -= 360.0f;
+    while (turn < -180.0f) turn += 360.0f;
+    return turn;
+}
+
+void AddBoatCourseCommands(ScriptCommands& cmds) {
+    cmds.Add("dump boat course", "dump boat course X Z",
+             [](Scene& scene, const std::vector<std::string>& args, std::ostream& out, std::string& error) {
+                 float x = 0.0f, z = 0.0f;
+                 if (args.size() != 2 || !ParseFloat(args[0], x) || !ParseFloat(args[1], z)) {
+                     error = "dump boat course X Z";
+                     return false;
+                 }
+                 GameObject* o = scene.FindWithTag("Boat");
+                 const Boat* b = o ? o->GetComponent<Boat>() : nullptr;
+                 if (!b) {
+                     out << "boat none\n";
+                     return true;
+                 }
+                 const Vec3 at = b->transform().position();
+                 const Vec3 target{x, at.y, z};
+                 char line[96];
+                 std::snprintf(line, sizeof line, "boat course turn %.1f distance %.1f\n",
+                               static_cast<double>(TurnTowards(b->Heading(), at, target)),
+                               static_cast<double>(std::hypot(x - at.x, z - at.z)));
+                 out << line;
+                 return true;
+             });
+}
+
+}  // namespace tb
