@@ -10,6 +10,7 @@
 #include "core/script_commands.h"
 #include "core/text.h"
 #include "ocean/boat.h"
+#include "player/look_at.h"
 
 namespace tb {
 
@@ -46,6 +47,17 @@ void AddBoatCourseCommands(ScriptCommands& cmds) {
                                static_cast<double>(std::hypot(x - at.x, z - at.z)));
                  out << line;
                  return true;
+             });
+    cmds.Add("look at boat", "look at boat",
+             [](Scene& scene, const std::vector<std::string>& args, std::ostream&, std::string& error) {
+                 GameObject* o = scene.FindWithTag("Boat");
+                 if (!args.empty() || !o) {
+                     error = args.empty() ? "no boat in this scene" : "look at boat";
+                     return false;
+                 }
+                 // Its seat's height, level with the view, so a walk towards it keeps the stick ahead.
+                 const Vec3 at = o->transform().position() + Vec3{0.0f, 0.5f, 0.0f};
+                 return LookAtPoint(scene, at, error);
              });
 }
 

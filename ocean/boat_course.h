@@ -11,7 +11,8 @@ class ScriptCommands;
 /// from above), negative to the left, within -180..180; 0 when the target is where the boat is.
 float TurnTowards(const Vec3& heading, const Vec3& from, const Vec3& target);
 
-/// `dump boat course X Z`: `boat course turn T distance D` for the boat in the scene, or `boat none`.
+/// `dump boat course X Z`: `boat course turn T distance D` for the boat in the scene, or `boat none`; `look at
+/// boat`: turns the view to the boat.
 void AddBoatCourseCommands(ScriptCommands& cmds);
 
 }  // namespace tb
