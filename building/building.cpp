@@ -205,8 +205,9 @@ void Building::Build() {
     if (!p || !p->isBuildable) return;
     const std::string& key = currentObject.name;
     if (PrefsStore::GetInt(key) > 0) {
-        StartRoutine(CanBuilding());
+        // Paid before the piece is recorded: the record's save takes the inventory with it.
         PrefsStore::SetInt(key, PrefsStore::GetInt(key) - 1);
+        StartRoutine(CanBuilding());
     }
     isBuilding = PrefsStore::GetInt(key) > 0;
 }
@@ -216,7 +217,7 @@ Routine Building::CanBuilding() {
     if (AnimationManager* am = animationManager.get()) am->animationState = &AnimationManager::HammerBuild;
     const Vec3 pos = currentPosition, rot = currentRotation;
     if (GameObject* t = currentObject.structure.get()) scene().Instantiate(*t, pos, math::Euler(rot));
-    if (SaveManager* s = sm.get()) s->CreateNew(currentObject.name, pos, rot);
+    if (SaveManager* s = sm.get()) s->CreateNewPaid(currentObject.name, pos, rot);
     QuestHooks(currentIndex);
     if (GameObject* fx = buildEffect.get()) scene().Instantiate(*fx, pos, Quat{1, 0, 0, 0});
     co_await WaitForSeconds(0.28f);

@@ -20,10 +20,17 @@ bool SaveManager::DeleteBlockButton() {
         return false;
     GameObject* target = hit.collider ? &hit.collider->gameObject() : nullptr;
     if (!target || target == &gameObject()) return false;
-    // Without a refund the structure goes at once rather than standing until the next start.
-    if (auto* refund = target->GetComponent<DestroyCraft>()) refund->SetEnabled(true);
-    else scene().Destroy(target);
-    RemoveElement(target->name(), target->transform().position());
+    // Without a refund the structure goes at once rather than standing until the next start. With one, its
+    // entry goes when the refund is in (next frame), so that one save holds both.
+    if (auto* refund = target->GetComponent<DestroyCraft>(); refund && !refund->enabled()) {
+        refund->forgetEntry = true;
+        refund->entryName = target->name();
+        refund->entryAt = target->transform().position();
+        refund->SetEnabled(true);
+    } else if (!refund) {
+        scene().Destroy(target);
+        RemoveElement(target->name(), target->transform().position());
+    }
     if (onDeleted) onDeleted();
     return true;
 }

@@ -1,5 +1,7 @@
 #include "building/destroy_craft.h"
 
+#include "building/save_manager.h"
+
 #include <string>
 
 #include "core/game_object.h"
@@ -33,6 +35,8 @@ void DestroyCraft::Start() {
     // A refund with nowhere to go is lost, as for any pickup; the player is told rather than left guessing.
     if (lost) MessageArray::Post(Localization::GetText("SLOTS"));
     if (inv) inv->dHandlerUpdate();
+    if (forgetEntry)
+        if (SaveManager* sm = SaveManager::OfScene(scene())) sm->RemoveElementRefunded(entryName, entryAt);
     scene().Destroy(&gameObject());
 }
 

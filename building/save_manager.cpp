@@ -1,10 +1,12 @@
 #include "building/save_manager.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <set>
+#include <sstream>
 
 #include "building/database_manager.h"
 #include "core/game_module.h"
@@ -28,6 +30,42 @@ bool ParseCoordinate(std::string_view s, float& out) {
     for (char& c : t)
         if (c == ',') c = '.';
     return ParseFloat(t, out);
+}
+
+// Forgets every entry of this element at this position; the number forgotten.
+int Forget(Save& save, const std::string& element, Vec3 at) {
+    auto& list = save.savedObjects;
+    int n = 0;
+    for (size_t i = list.size(); i-- > 0;) {
+        const Info& e = list[i];
+        if (e.name == element && SamePosition(Vec3{e.pos[0], e.pos[1], e.pos[2]}, at)) {
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            ++n;
+        }
+    }
+    return n;
+}
+
+// The settings store's note of the last change paid for from the inventory: "DIGEST OP X Y Z RX RY RZ NAME",
+// DIGEST being that of the list after the change. The whole list would cost a cipher pass per entry at every
+// save; the digest only tells whether the structure file already holds the change.
+constexpr const char* kChangeKey = "StructureChange";
+
+std::string Digest(const Save& save) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const unsigned char*>(p)[i]) * 1099511628211ull;
+    };
+    const uint64_t count = save.savedObjects.size();
+    mix(&count, sizeof count);
+    for (const Info& e : save.savedObjects) {
+        mix(e.name.data(), e.name.size() + 1);
+        mix(e.pos, sizeof e.pos);
+        mix(e.rot, sizeof e.rot);
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
 }
 
 }  // namespace
@@ -150,6 +188,7 @@ void SaveManager::Start() {
         writesRefused_ = true;
         return;
     }
+    FinishNotedChange();
     std::set<std::string> missing;
     for (const Info& e : sv.savedObjects) {
         Vec3 pos{e.pos[0], e.pos[1], e.pos[2]}, rot{e.rot[0], e.rot[1], e.rot[2]};
@@ -201,6 +240,7 @@ void SaveManager::CreateNew(const std::string& name, Vec3 pos, Vec3 rot) {
         std::fprintf(stderr, "tideborne: %s placed at a position that is not a number; not recorded\n", name.c_str());
         return;
     }
+    RetireNote();
     sv.savedObjects.push_back(Info{name, {pos.x, pos.y, pos.z}, {rot.x, rot.y, rot.z}});
     SaveNow();
 }
@@ -213,10 +253,79 @@ void SaveManager::RemoveElement(const std::string& nameBlock, Vec3 pos) {
     for (size_t i = list.size(); i-- > 0;) {
         const Info& e = list[i];
         if (e.name == parts.element && SamePosition(Vec3{e.pos[0], e.pos[1], e.pos[2]}, at)) {
+            RetireNote();
             list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
             SaveNow();
         }
     }
+}
+
+void SaveManager::RetireNote() {
+    if (!PrefsStore::IsOpen() || !PrefsStore::HasKey(kChangeKey)) return;
+    // A change of no cost leaves the last paid one's note behind it; kept on the device, the next start would
+    // take this file for one that missed that change and make it again (a bitten-away piece back).
+    PrefsStore::DeleteKey(kChangeKey);
+    if (!PrefsStore::Save()) MessageArray::Post(Localization::GetText("SaveFailed"));
+}
+
+void SaveManager::CreateNewPaid(const std::string& name, Vec3 pos, Vec3 rot) {
+    if (!Finite(pos) || !Finite(rot)) {
+        std::fprintf(stderr, "tideborne: %s placed at a position that is not a number; not recorded\n", name.c_str());
+        return;
+    }
+    Info entry{name, {pos.x, pos.y, pos.z}, {rot.x, rot.y, rot.z}};
+    sv.savedObjects.push_back(entry);
+    SaveWithStore('+', entry);
+}
+
+void SaveManager::RemoveElementRefunded(const std::string& nameBlock, Vec3 pos) {
+    NameParts parts = SplitName(nameBlock);
+    Vec3 at = parts.position.value_or(pos);
+    if (Forget(sv, parts.element, at) == 0) {
+        // Nothing recorded to forget: the refund alone still has to reach the device.
+        if (PrefsStore::IsOpen() && !PrefsStore::Save()) MessageArray::Post(Localization::GetText("SaveFailed"));
+        return;
+    }
+    SaveWithStore('-', Info{parts.element, {at.x, at.y, at.z}, {0, 0, 0}});
+}
+
+void SaveManager::SaveWithStore(char op, const Info& e) {
+    if (PrefsStore::IsOpen() && !writesRefused_) {
+        std::string note = Digest(sv) + " " + op;
+        for (float v : {e.pos[0], e.pos[1], e.pos[2], e.rot[0], e.rot[1], e.rot[2]}) note += " " + PrefsStore::FloatText(v);
+        PrefsStore::SetString(kChangeKey, note + " " + e.name);
+        if (!PrefsStore::Save()) {
+            // The store on the device still holds the cost: a structure file with the piece would make it free.
+            std::fprintf(stderr, "tideborne: the settings could not be written (%s); the structure file is left as it "
+                         "was\n", PrefsStore::SaveError().c_str());
+            MessageArray::Post(Localization::GetText("SaveFailed"));
+            return;
+        }
+    }
+    SaveNow();
+}
+
+void SaveManager::FinishNotedChange() {
+    if (!PrefsStore::IsOpen() || !PrefsStore::HasKey(kChangeKey)) return;
+    std::istringstream in(PrefsStore::GetString(kChangeKey));
+    std::string digest, op, num[6], name;
+    in >> digest >> op;
+    for (std::string& n : num) in >> n;
+    std::getline(in >> std::ws, name);
+    Info e{name, {}, {}};
+    bool ok = !name.empty() && (op == "+" || op == "-");
+    for (int i = 0; i < 6 && ok; ++i) ok = ParseFloat(num[i], i < 3 ? e.pos[i] : e.rot[i - 3]);
+    if (!ok || Digest(sv) == digest) return;
+    Save next = sv;
+    if (op == "+")
+        next.savedObjects.push_back(e);
+    else
+        Forget(next, e.name, Vec3{e.pos[0], e.pos[1], e.pos[2]});
+    // Only the one change the note describes is made; a file that differs otherwise is left as it is.
+    if (Digest(next) != digest) return;
+    std::fprintf(stderr, "tideborne: the last structure change had not reached the structure file; it is made now\n");
+    sv = std::move(next);
+    SaveNow();
 }
 
 GameObject* SaveManager::InstantiateBuilds(const std::string& objectName, Vec3 objectPosition, Vec3 objectRotation) {

@@ -45,6 +45,13 @@ public:
 
     /// Records a new placement and saves.
     void CreateNew(const std::string& name, Vec3 pos, Vec3 rot);
+    /// Records a placement whose cost the inventory has just paid. The settings store is written first, with a
+    /// note of the change, then the structure file: a crash between the two writes is completed at the next
+    /// start, so a piece never stands while its cost is back in the inventory.
+    void CreateNewPaid(const std::string& name, Vec3 pos, Vec3 rot);
+    /// Forgets a torn-down structure whose refund the inventory has just received, in the same order, so the
+    /// refund is neither lost nor had twice.
+    void RemoveElementRefunded(const std::string& nameBlock, Vec3 pos);
     /// Forgets every entry of this element at this position, saving after each removal. `nameBlock` may carry
     /// "(Clone)" or a released structure's "|x|y|z" (then that recorded position is the one forgotten).
     void RemoveElement(const std::string& nameBlock, Vec3 pos);
@@ -74,6 +81,12 @@ public:
 
 private:
     void KeepDamagedFileAside(const std::string& why);
+    // Saves the settings store holding the note of a change `sv` has just taken, then the structure file.
+    void SaveWithStore(char op, const Info& entry);
+    // A noted change the structure file missed (the game ended between the two writes) is made now.
+    void FinishNotedChange();
+    // Drops the note of the last paid change, on the device too, before a change of no cost is written.
+    void RetireNote();
     // Set when the file could be neither read nor moved aside: writing would destroy what it holds.
     bool writesRefused_ = false;
     bool lastSaveFailed_ = false;
