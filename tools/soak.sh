@@ -38,8 +38,8 @@ ROUND=75
 ROUNDS=$((SECONDS_OF_PLAY / ROUND + 1))
 {
   # Room in the hotbar: the plank-and-metal stacks go to the grid; the hook takes position 2, a floor 4 (a
-  # structure piece keeps its position at a count of 0), food 5 and water 6; whatever the hook brings to 7 goes to
-  # the bin each round, so that food and water always find room.
+  # structure piece keeps its position at a count of 0), food 5 and water 6; whatever the hook brings to 5, 6 and 7
+  # (a barrel brings several things at once) goes to the bin each round, so that food and water always find room.
   cat <<'EOF'
 frames 3
 tap "Canvas/ButtonsPanel/InventoryButton"
@@ -64,6 +64,35 @@ tap "Canvas/Panels/CraftsPanel/CloseCrafts"
 frames 2
 EOF
   for ((r = 0; r < ROUNDS; r++)); do
+    # The shark gnaws a piece of the starting raft away every few minutes; left alone it eats the raft from under
+    # the bot within the hour. A piece gone since the last round is built again where it stood.
+    for tile in "-7 5" "-6 6" "-6 4" "-5 5"; do
+      read -r x z <<<"$tile"
+      cat <<EOF
+if not output "dump raft" has "($x.0, 0.0, $z.0)"
+  give Wood 4
+  give Leaves 2
+  tap "Canvas/Hotbar/Slot 0"
+  frames 2
+  tap "Canvas/Panels/CraftsPanel/TabRaftUp"
+  frames 2
+  craft Floor
+  frames 1
+  tap "Canvas/Panels/CraftsPanel/CloseCrafts"
+  frames 2
+  choose Floor
+  frames 2
+  look at $x.1 0 $z.1
+  frames 3
+  tap "Canvas/ButtonsPanel/BuildButton"
+  frames 3
+  if not output "dump raft" has "($x.0, 0.0, $z.0)"
+    fail the raft piece at $x $z was not built again
+  end
+  echo rebuilt $x $z
+end
+EOF
+    done
     cat <<'EOF'
 tap BarrelNo if shown
 frames 2
@@ -81,6 +110,10 @@ wait 5
 release HookButton
 frames 2
 tap "Canvas/ButtonsPanel/InventoryButton"
+frames 2
+drag "Canvas/Hotbar/Slot 5" "Canvas/Panels/InventoryPanel/Trash"
+frames 2
+drag "Canvas/Hotbar/Slot 6" "Canvas/Panels/InventoryPanel/Trash"
 frames 2
 drag "Canvas/Hotbar/Slot 7" "Canvas/Panels/InventoryPanel/Trash"
 frames 2
