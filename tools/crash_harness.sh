@@ -21,8 +21,11 @@
 #   - hold Metal = V or V + 1 (the next round's metal may have been saved too, nothing else);
 #   - hold the printed structure list, in order, with at most the next tile after it.
 # A damaged file is one the start could not take in; a lost save is a file holding less than the last
-# completed save (or a later one that does not follow from it). Both must be 0. A folder whose raft is full
-# is replaced by a fresh one.
+# completed save (or a later one that does not follow from it). Both must be 0. And the two files must agree:
+#   - the floors in the structure file plus the floors held (prefs Floor) are at most the metal given since a
+#     fresh game (each round gives one metal and pays for its floor); more is a mismatch, a floor that stands
+#     while the store has its cost back. Mismatches must be 0.
+# A folder whose raft is full is replaced by a fresh one.
 set -uo pipefail
 TB_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 KILLS=200
@@ -95,7 +98,7 @@ EOF
   echo "wait 100000"  # the run itself lasts --seconds: a last wait ends with the script
 }
 
-printf 'frames 2\ndump prefs Metal\ndump structures\nquit\n' >"$WORK/check.txt"
+printf 'frames 2\ndump prefs Metal Floor\ndump structures\nquit\n' >"$WORK/check.txt"
 
 # The last complete "structures count N" block of a log: N, then its entries as "NAME X Z" lines; "none"
 # when the log holds no complete block.
@@ -107,8 +110,16 @@ last_structures() {
   ' "$1"
 }
 last_metal() { sed -n 's/^prefs Metal=\([0-9]*\)$/\1/p' "$1" | tail -1; }
+last_floor() { sed -n 's/^prefs Floor=\([0-9]*\)$/\1/p' "$1" | tail -1; }
 
-runs=0 kills=0 damaged=0 lost=0 folders=0 saves_seen=0 midwrite=0
+# A fresh game's metal: every round gives one more, and pays for the floor it places, so floors standing or held
+# can never outnumber the metal given since.
+"$GAME" --headless --device-id crash-dev --data-dir "$WORK/fresh" --script "$WORK/check.txt" >"$WORK/fresh.out" 2>&1
+METAL0="$(last_metal "$WORK/fresh.out")"
+rm -rf "$WORK/fresh"
+[ -n "$METAL0" ] || { echo "crash_harness: a fresh game printed no metal:" >&2; tail -3 "$WORK/fresh.out" >&2; exit 2; }
+
+runs=0 kills=0 damaged=0 lost=0 mismatched=0 folders=0 saves_seen=0 midwrite=0
 data="" baseMetal="" baseCount=0 baseList=""
 new_folder() {
   folders=$((folders + 1))
@@ -200,6 +211,17 @@ while [ "$kills" -lt "$KILLS" ]; do
     if [ "$name $x $z" != "Floor ${TILES[$i]}" ]; then ok=0; fail_note "entry $i is \"$name $x $z\""; fi
     i=$((i + 1))
   done <<<"$gotList"
+  # The two files must agree: a floor standing while the store has its materials back (placed on the device
+  # before the store paid for it) is a free floor.
+  gotFloor="$(last_floor "$WORK/check.out")"
+  paid=$(( ${gotMetal:-$METAL0} - METAL0 ))
+  if [ "$ok" = 1 ] && [ $((gotCount + ${gotFloor:-0})) -gt "$paid" ]; then
+    mismatched=$((mismatched + 1))
+    fail_note "$gotCount floors stand and ${gotFloor:-0} are held, but the store paid for $paid"
+    cp -a "$data" "$WORK/mismatch$kills" 2>/dev/null
+    new_folder
+    continue
+  fi
   if [ "$ok" = 0 ]; then
     lost=$((lost + 1))
     cp -a "$data" "$WORK/lost$kills" 2>/dev/null
@@ -212,13 +234,14 @@ rm -rf "$data.check"
 
 [ "$TORN" = 1 ] && echo "crash_harness: with torn writes (the harness must catch them):"
 echo "crash_harness: runs $runs, kills $kills (in the middle of a write $midwrite), sessions with a completed" \
-  "save $saves_seen, data folders $folders, damaged files $damaged, lost saves $lost (seed $SEED)"
+  "save $saves_seen, data folders $folders, damaged files $damaged, lost saves $lost, mismatches $mismatched" \
+  "(seed $SEED)"
 if [ "$TORN" = 1 ]; then
   [ $((damaged + lost)) -gt 0 ] && exit 0
   echo "crash_harness: torn writes went unnoticed" >&2
   exit 1
 fi
-if [ "$damaged" -ne 0 ] || [ "$lost" -ne 0 ]; then
+if [ "$damaged" -ne 0 ] || [ "$lost" -ne 0 ] || [ "$mismatched" -ne 0 ]; then
   [ "$KEEP" = 1 ] || { KEEP=1; echo "crash_harness: the failing folders are kept in $WORK" >&2; }
   exit 1
 fi
