@@ -248,6 +248,35 @@ void AddBuildingCommands(ScriptCommands& cmds) {
         for (const auto& l : lines) out << l << "\n";
         return true;
     });
+    cmds.Add("look at placed", "look at placed NAME [HEIGHT]", [](Scene& scene, const std::vector<std::string>& args,
+                                                                   std::ostream& out, std::string& error) {
+        // The nearest standing structure of that name, HEIGHT metres above its base (default 0.5): a bot finds a
+        // station another stretch placed as a player finds it, by seeing it.
+        Building* b = PlayerBuilding(scene, error);
+        if (!b) return false;
+        float height = 0.5f;
+        if (args.empty() || args.size() > 2 || (args.size() == 2 && !ParseFloat(args[1], height))) {
+            error = "look at placed NAME [HEIGHT]";
+            return false;
+        }
+        GameObject* player = scene.FindWithTag("Player");
+        const Vec3 from = player ? player->transform().position() : Vec3{0.0f};
+        GameObject* best = nullptr;
+        for (GameObject* o : scene.objects()) {
+            if (!o || o->destroyed() || o->parent() || !o->activeInHierarchy() || o->name() != args[0] + "(Clone)")
+                continue;
+            if (!best || math::Distance(o->transform().position(), from) < math::Distance(best->transform().position(), from))
+                best = o;
+        }
+        if (!best) {
+            error = "no " + args[0] + " standing";
+            return false;
+        }
+        const Vec3 at = best->transform().position() + Vec3{0.0f, height, 0.0f};
+        out << "placed " << args[0] << " at " << PositionText(at) << " distance "
+            << FormatFixed(math::Distance(at, from), 1) << "\n";
+        return LookAtPoint(scene, at, error);
+    });
     cmds.Add("craft", "craft RECIPE", [](Scene& scene, const std::vector<std::string>& args, std::ostream&,
                                          std::string& error) {
         // Taps the create button of the recipe's entry in the crafting window, as a player does.
