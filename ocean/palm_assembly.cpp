@@ -101,7 +101,11 @@ void FillTree(Scene& scene, GameObject* t, const PalmData& d, const PalmVariant&
     auto trunk = LoadMesh(v.trunk);
     std::shared_ptr<const CollisionMesh> hull;
     if (trunk) {
-        t->AddComponent<MeshRenderer>(trunk, bark);
+        auto* mr = t->AddComponent<MeshRenderer>(trunk, bark);
+        if (!v.trunkFar.empty()) {
+            mr->farMesh = LoadMesh(v.trunkFar);
+            mr->farDistance = d.crownFarDistance;
+        }
         hull = CollisionOf(*trunk);
     }
     // Convex from the start: a standing trunk as a triangle mesh cost every physics step a pile of narrow tests
@@ -211,9 +215,10 @@ PalmData LoadPalmData(const std::string& path) {
         const json& v = doc["variants"][i];
         const std::string where = path + ": variants[" + std::to_string(i) + "]";
         if (!v.is_object()) Fail(where, "expected an object");
-        OnlyKnown(v, {"trunk", "top", "tilt"}, where);
+        OnlyKnown(v, {"trunk", "trunkFar", "top", "tilt"}, where);
         PalmVariant pv;
         pv.trunk = ReadText(v, "trunk", "", where);
+        pv.trunkFar = ReadText(v, "trunkFar", "", where);
         if (pv.trunk.empty()) Fail(where, "\"trunk\" names the trunk's model");
         if (!v.contains("top")) Fail(where, "\"top\" is where the crown sits");
         pv.top = ReadVec3(v["top"], where + ": top");
@@ -243,7 +248,10 @@ PalmData LoadPalmData() { return LoadPalmData(files::AssetPath("ocean/palms.json
 std::vector<std::string> CheckPalmModels(const PalmData& data) {
     std::vector<std::string> names{data.crown, data.breakEnd, "palm_chip", "palm_wood_hit", "palm_coconut"};
     if (!data.crownFar.empty()) names.push_back(data.crownFar);
-    for (const auto& v : data.variants) names.push_back(v.trunk);
+    for (const auto& v : data.variants) {
+        names.push_back(v.trunk);
+        if (!v.trunkFar.empty()) names.push_back(v.trunkFar);
+    }
     std::vector<std::string> errors;
     for (const auto& n : names) {
         std::string error;

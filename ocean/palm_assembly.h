@@ -19,6 +19,7 @@ class Scene;
 /// One trunk shape: its model, and where and how steeply its crown sits.
 struct PalmVariant {
     std::string trunk;  // model under assets/models/
+    std::string trunkFar;  // the trunk drawn from beyond the crown's far distance (empty: none)
     Vec3 top{0.0f, 4.0f, 0.0f};
     float tilt = 0.0f;  // degrees the crown leans forwards (+z)
 };
@@ -32,7 +33,8 @@ struct PalmData {
     /// Scale of the tree a spawner plants and of the tree a new palm stand comes with.
     float saplingScale = 0.1f;
     std::string crown = "palm_crown";
-    /// The crown as drawn from beyond `crownFarDistance` metres (empty: the crown at every distance).
+    /// The crown as drawn from beyond `crownFarDistance` metres (empty: the crown at every distance); the
+    /// variants' far trunks are swapped in there too.
     std::string crownFar = "palm_crown_far";
     float crownFarDistance = 60.0f;
     std::string breakEnd = "palm_break";  // the torn foot of a felled trunk
