@@ -13,6 +13,7 @@
 #include "items/drag_handler.h"
 #include "items/icon_image.h"
 #include "items/grant.h"
+#include "items/hook_aim.h"
 #include "items/inventory.h"
 #include "platform/ui_pointer.h"
 #include "items/item_abserb.h"
@@ -171,6 +172,7 @@ TB_GAME_MODULE(items) {
         if (const auto* layouts = c.Get<ItemLayouts>()) LinkInventory(s, *layouts);
     };
     m.commands = [](ScriptCommands& cmds) {
+        AddHookAimCommands(cmds);
         cmds.Add("dump items", "dump items", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
                                                 std::string& error) {
             Inventory* inv = Inventory::OfScene(scene);
