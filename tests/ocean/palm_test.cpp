@@ -24,6 +24,7 @@
 #include "platform/audio.h"
 #include "platform/files.h"
 #include "platform/physics.h"
+#include "platform/render.h"
 
 namespace tb::testing {
 namespace {
@@ -90,6 +91,28 @@ protected:
     std::unique_ptr<Scene> scene;
     AudioSystem* audio = nullptr;
 };
+
+// From afar the crown and the trunk are drawn from coarser models of the same size, and only from afar.
+TEST_F(PalmTest, a_tree_seen_from_afar_draws_coarser_models_of_the_same_size) {
+    PalmTree* tree = Plant();
+    ASSERT_NE(tree, nullptr);
+    const float farDistance = LoadPalmData().crownFarDistance;
+    int checked = 0;
+    for (GameObject* o : {&tree->gameObject(), tree->gameObject().FindChild("Crown")}) {
+        ASSERT_NE(o, nullptr);
+        auto* mr = o->GetComponent<MeshRenderer>();
+        ASSERT_NE(mr, nullptr) << o->name();
+        ASSERT_NE(mr->farMesh, nullptr) << o->name();
+        EXPECT_LT(mr->farMesh->triangles.size() * 2, mr->mesh->triangles.size()) << o->name();
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(mr->farMesh->bounds.size[axis], mr->mesh->bounds.size[axis], 0.15f * mr->mesh->bounds.size[axis] + 0.05f)
+                << o->name() << " axis " << axis;
+        EXPECT_EQ(mr->MeshAt(farDistance - 1.0f), mr->mesh);
+        EXPECT_EQ(mr->MeshAt(farDistance + 1.0f), mr->farMesh);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2);
+}
 
 TEST_F(PalmTest, a_tree_restores_its_growth_from_its_position_objects_key) {
     struct Case {
