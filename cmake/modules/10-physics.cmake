@@ -3,7 +3,7 @@
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 add_library(tb_physics STATIC
   platform/bullet/bullet_world.cpp platform/bullet/queries.cpp platform/bullet/controller.cpp
-  platform/bullet/components.cpp)
+  platform/bullet/components.cpp platform/bullet/slab_trigger.cpp)
 target_link_libraries(tb_physics PUBLIC tb_platform_base PRIVATE PkgConfig::BULLET)
 set_property(GLOBAL APPEND PROPERTY TB_GAME_LIBS tb_physics)
 

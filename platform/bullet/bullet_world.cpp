@@ -54,6 +54,7 @@ struct BulletWorld::PairFilterCb : btOverlapFilterCallback {
 BulletWorld::BulletWorld() {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    slabTriggers_ = RegisterSlabTriggers(*dispatcher_, *config_);
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
@@ -468,6 +469,18 @@ ColliderProxy* BulletWorld::Resolve(const btCollisionObject* o, int childIndex) 
 
 // ------------------------------------------------------------------------------------------- syncing
 
+namespace {
+// Shapes are built for a scale. They are built anew once their object's scale has moved this share away from it:
+// a growing palm changes its scale a little every frame, and a new body each step cost more than the rest of
+// the island's physics.
+constexpr float kRescaleShare = 0.02f;
+bool ScaleMoved(const Vec3& now, const Vec3& built) {
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(now[i] - built[i]) > kRescaleShare * std::abs(built[i]) + 1e-6f) return true;
+    return false;
+}
+}  // namespace
+
 void BulletWorld::SyncTransforms() {
     for (auto& up : colliders_) {
         ColliderProxy& p = *up;
@@ -480,7 +493,7 @@ void BulletWorld::SyncTransforms() {
         uint64_t v = t.version();
         if (v == p.version) continue;
         if (p.mode != Mode::Controller) {
-            if (GroupOf(*p.collider) != p.group || t.lossyScale() != p.scale) {
+            if (GroupOf(*p.collider) != p.group || ScaleMoved(t.lossyScale(), p.scale)) {
                 p.dirty = anyDirty_ = true;
                 continue;
             }
@@ -502,7 +515,9 @@ void BulletWorld::SyncTransforms() {
         }
         uint64_t v = t.version();
         if (v == b.version) continue;
-        if (t.lossyScale() != b.scale) {
+        if (ScaleMoved(t.lossyScale(), b.scale)) {
+            // The parts' shapes are scaled, not only the body: build them again, and the body with them.
+            for (ColliderProxy* part : b.parts) part->dirty = true;
             b.dirty = anyDirty_ = true;
             continue;
         }

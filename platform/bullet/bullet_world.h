@@ -221,6 +221,7 @@ private:
 
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> slabTriggers_;
     std::unique_ptr<btDbvtBroadphase> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
@@ -256,6 +257,12 @@ private:
     bool queriesHitTriggers_ = true;
     float lastDt_ = 0.02f;
 };
+
+/// Replaces the dispatcher's tests of a box against a convex shape with one that answers a trigger box holding
+/// the shape within its sides by a height compare; other pairs keep Bullet's. The functions returned must outlive
+/// the dispatcher's use of them.
+std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> RegisterSlabTriggers(btCollisionDispatcher& dispatcher,
+                                                                                  btCollisionConfiguration& config);
 
 /// The world of a component, or null when its scene has none.
 BulletWorld* FindWorld(const Component& c);

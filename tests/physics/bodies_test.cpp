@@ -191,5 +191,27 @@ TEST(PhysicsDeterminism, the_same_seed_gives_the_same_positions_after_600_steps)
     EXPECT_TRUE(settled);  // the pile lies on the floor, not fallen through or flung away
 }
 
+// A body's colliders follow its object's scale: a grown palm is met where its grown trunk stands. Small steps are
+// gathered until they add up to a noticeable change, so the shape is never off by more than that.
+TEST_F(PhysicsTest, a_body_collider_follows_the_scale_of_its_object) {
+    GameObject* o = DynamicBox("Trunk", {0.0f, 0.0f, 0.0f}, Vec3{1.0f});
+    o->GetComponent<Rigidbody>()->SetKinematic(true);
+    auto surface = [this] {
+        RaycastHit hit;
+        return world->Raycast({5.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f}, &hit, 10.0f) ? hit.point.x : -1.0f;
+    };
+    Frames(1);
+    EXPECT_NEAR(surface(), 0.5f, 1e-3f);
+    o->transform().SetLocalScale(Vec3{2.0f});
+    Frames(1);
+    EXPECT_NEAR(surface(), 1.0f, 1e-3f);
+    for (int i = 0; i < 200; ++i) {
+        o->transform().SetLocalScale(o->transform().localScale() * 1.002f);
+        Frames(1);
+        const float truth = 0.5f * o->transform().localScale().x;
+        ASSERT_NEAR(surface(), truth, 0.021f * truth) << "frame " << i;
+    }
+}
+
 }  // namespace
 }  // namespace tb::testing

@@ -1,0 +1,163 @@
+// Trigger boxes against convex shapes that lie within their sides.
+//
+// The sea's swimming volume is a trigger box kilometres wide, and every piece of debris on the water is in it.
+// Bullet's box test clips a face of that size against the piece at every step, for a trigger that only needs to
+// know whether the two overlap and by how much. When a convex shape lies entirely within the box's sides (its
+// reach along the box's two horizontal axes inside the box), the box and the shape overlap exactly when the shape
+// reaches between the box's top and bottom, and their distance is the gap along that axis: a height compare.
+// Pairs that do not fit (a shape across a side, at the edge of a small zone) go through Bullet's own test.
+
+#include <btBulletCollisionCommon.h>
+
+#include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCollisionCreateFunc.h>
+
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "platform/bullet/bullet_world.h"
+
+namespace tb::physics_detail {
+
+namespace {
+
+bool IsTriggerBox(const btCollisionObjectWrapper& w) {
+    return w.getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE &&
+           (w.getCollisionObject()->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0 &&
+           w.getCollisionObject()->isStaticOrKinematicObject();
+}
+
+// The point of a convex shape farthest along a world direction, margin included. A box reaches as far as its
+// authored size, as Bullet's box test sees it.
+btVector3 Support(const btCollisionObjectWrapper& w, const btVector3& dir) {
+    const btTransform& t = w.getWorldTransform();
+    const btCollisionShape* s = w.getCollisionShape();
+    const btVector3 local = dir * t.getBasis();
+    if (s->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        const btVector3 h = static_cast<const btBoxShape*>(s)->getHalfExtentsWithMargin();
+        return t(btVector3(btFsels(local.x(), h.x(), -h.x()), btFsels(local.y(), h.y(), -h.y()),
+                           btFsels(local.z(), h.z(), -h.z())));
+    }
+    return t(static_cast<const btConvexShape*>(s)->localGetSupportingVertex(local));
+}
+
+class SlabTriggerAlgorithm final : public btActivatingCollisionAlgorithm {
+public:
+    SlabTriggerAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* w0,
+                         const btCollisionObjectWrapper* w1, bool boxIsFirst, btCollisionAlgorithmCreateFunc* general)
+        : btActivatingCollisionAlgorithm(ci, w0, w1), boxIsFirst_(boxIsFirst), general_(general) {
+        manifold_ = m_dispatcher->getNewManifold(w0->getCollisionObject(), w1->getCollisionObject());
+    }
+    ~SlabTriggerAlgorithm() override {
+        if (fallback_) {
+            fallback_->~btCollisionAlgorithm();
+            m_dispatcher->freeCollisionAlgorithm(fallback_);
+        }
+        m_dispatcher->releaseManifold(manifold_);
+    }
+
+    void processCollision(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
+                          const btDispatcherInfo& info, btManifoldResult* result) override {
+        const btCollisionObjectWrapper& box = boxIsFirst_ ? *w0 : *w1;
+        const btCollisionObjectWrapper& other = boxIsFirst_ ? *w1 : *w0;
+        const btTransform& bt = box.getWorldTransform();
+        const btVector3 h = static_cast<const btBoxShape*>(box.getCollisionShape())->getHalfExtentsWithMargin();
+        const btVector3 c = bt.getOrigin();
+        const btVector3 ax = bt.getBasis().getColumn(0), up = bt.getBasis().getColumn(1),
+                        az = bt.getBasis().getColumn(2);
+        auto within = [&](const btVector3& axis, btScalar half) {
+            return (Support(other, axis) - c).dot(axis) <= half && (Support(other, -axis) - c).dot(axis) >= -half;
+        };
+        if (!within(ax, h.x()) || !within(az, h.z())) {
+            manifold_->clearManifold();
+            General(w0, w1, info, result);
+            return;
+        }
+        if (fallback_) ClearFallback();
+        manifold_->clearManifold();
+        result->setPersistentManifold(manifold_);
+        // The face the shape is nearer to decides the side: the top for anything floating in the sea.
+        const btVector3 low = Support(other, -up), high = Support(other, up);
+        const btScalar lowAt = (low - c).dot(up), highAt = (high - c).dot(up);
+        const bool top = h.y() - lowAt <= highAt + h.y();
+        const btVector3 p = top ? low : high;
+        const btScalar dist = top ? lowAt - h.y() : -h.y() - highAt;
+        const btVector3 outward = top ? up : -up;  // from the box towards the shape
+        const btVector3 onBox = p - outward * dist;
+        // Bullet wants the normal on the second object and the point on it.
+        if (boxIsFirst_)
+            result->addContactPoint(-outward, p, dist);
+        else
+            result->addContactPoint(outward, onBox, dist);
+    }
+
+    btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
+                                   btManifoldResult*) override {
+        return btScalar(1);
+    }
+
+    void getAllContactManifolds(btManifoldArray& out) override {
+        out.push_back(manifold_);
+        if (fallback_) fallback_->getAllContactManifolds(out);
+    }
+
+private:
+    void General(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1, const btDispatcherInfo& info,
+                 btManifoldResult* result) {
+        if (!fallback_) {
+            btCollisionAlgorithmConstructionInfo ci(m_dispatcher, 0);
+            ci.m_manifold = nullptr;  // that constructor leaves it unset
+            fallback_ = general_->CreateCollisionAlgorithm(ci, w0, w1);
+        }
+        fallback_->processCollision(w0, w1, info, result);
+    }
+    // Points the general test left behind would outlive the overlap they stood for.
+    void ClearFallback() {
+        btManifoldArray manifolds;
+        fallback_->getAllContactManifolds(manifolds);
+        for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
+    }
+
+    btPersistentManifold* manifold_ = nullptr;
+    bool boxIsFirst_;
+    btCollisionAlgorithmCreateFunc* general_;
+    btCollisionAlgorithm* fallback_ = nullptr;
+};
+
+struct SlabTriggerCreateFunc final : btCollisionAlgorithmCreateFunc {
+    explicit SlabTriggerCreateFunc(btCollisionAlgorithmCreateFunc* g) : general(g) {}
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                                   const btCollisionObjectWrapper* w0,
+                                                   const btCollisionObjectWrapper* w1) override {
+        // Only pairs of the dispatcher's own (an algorithm that shares a manifold belongs to a bigger test).
+        if (!ci.m_manifold) {
+            const bool first = IsTriggerBox(*w0) && w1->getCollisionShape()->isConvex();
+            const bool second = !first && IsTriggerBox(*w1) && w0->getCollisionShape()->isConvex();
+            if (first || second) {
+                void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(SlabTriggerAlgorithm));
+                return new (mem) SlabTriggerAlgorithm(ci, w0, w1, first, general);
+            }
+        }
+        return general->CreateCollisionAlgorithm(ci, w0, w1);
+    }
+    btCollisionAlgorithmCreateFunc* general;
+};
+
+}  // namespace
+
+std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> RegisterSlabTriggers(
+    btCollisionDispatcher& dispatcher, btCollisionConfiguration& config) {
+    std::vector<std::unique_ptr<btCollisionAlgorithmCreateFunc>> made;
+    for (int t = 0; t < CONCAVE_SHAPES_START_HERE; ++t) {
+        if (!btBroadphaseProxy::isConvex(t)) continue;
+        for (int swapped = 0; swapped < (t == BOX_SHAPE_PROXYTYPE ? 1 : 2); ++swapped) {
+            const int a = swapped ? t : int(BOX_SHAPE_PROXYTYPE), b = swapped ? int(BOX_SHAPE_PROXYTYPE) : t;
+            made.push_back(std::make_unique<SlabTriggerCreateFunc>(config.getCollisionAlgorithmCreateFunc(a, b)));
+            dispatcher.registerCollisionCreateFunc(a, b, made.back().get());
+        }
+    }
+    return made;
+}
+
+}  // namespace tb::physics_detail
