@@ -14,8 +14,20 @@
 //                            quit: under 2 s (run the program under `taskset -c 4,5` for the two-core figure)
 //
 // Run in a Release build: `stress_bench --benchmark_filter=...`.
+//
+// `stress_bench --instructions [--frames N] [--jobs J]` counts instead of timing: every point of the stress
+// scene and of both series runs under callgrind, which counts the instructions of each measured frame. Those do
+// not move with the load others put on the machine, so the slopes printed from them are the ones to compare
+// between runs.
 
 #include <benchmark/benchmark.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define TB_HAVE_CALLGRIND 1
+#else
+#define TB_HAVE_CALLGRIND 0
+#endif
 
 #include <fcntl.h>
 #include <time.h>
@@ -27,7 +39,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -365,19 +379,21 @@ BENCHMARK(BM_DebrisSeries)->Arg(0)->Arg(75)->Arg(150)->Arg(300)->Arg(600)
     ->UseManualTime()->Iterations(kMeasuredFrames)->Unit(benchmark::kMillisecond);
 
 // The cost a piece adds is the frame less the frame without any (the first point, 0); between two points its
-// growth is log(added2 / added1) / log(n2 / n1): 1 is linear, above 1 worse.
-void PrintSlopes() {
-    for (auto& [what, points] : Series()) {
+// growth is log(added2 / added1) / log(n2 / n1): 1 is linear, above 1 worse. `unit` names a point's figure,
+// `perPiece` scales the added cost to the figure printed per piece.
+using SeriesMap = std::map<std::string, std::vector<std::pair<int, double>>>;
+void PrintSlopes(SeriesMap& series, const char* unit, const char* pieceUnit, double perPiece) {
+    for (auto& [what, points] : series) {
         if (points.size() < 3 || points.front().first != 0) continue;
         std::sort(points.begin(), points.end());
         double base = points.front().second;
-        std::printf("\n%s: frame %.3f ms of processor time without any; cost added per piece and growth between "
-                    "points (budget: growth at most 1.0, linear)\n", what.c_str(), base);
+        std::printf("\n%s: frame %.3f %s without any; cost added per piece and growth between points (budget: "
+                    "growth at most 1.0, linear)\n", what.c_str(), base, unit);
         double worst = 0, lo = 0, hi = 0;
         for (size_t i = 1; i < points.size(); ++i) {
             double added = points[i].second - base;
-            std::printf("  %5d: frame %.3f ms, added %.3f ms, %.2f us a piece", points[i].first, points[i].second,
-                        added, 1000.0 * added / points[i].first);
+            std::printf("  %5d: frame %.3f, added %.3f, %.2f %s a piece", points[i].first, points[i].second, added,
+                        perPiece * added / points[i].first, pieceUnit);
             if (i >= 2) {
                 double prev = points[i - 1].second - base;
                 if (prev > 0 && added > 0) {
@@ -540,13 +556,180 @@ void BM_StartUp(benchmark::State& st) {
 }
 BENCHMARK(BM_StartUp)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
+
+// ------------------------------------------------------------------------------- instructions per frame
+
+constexpr int kStressStructures = 1000, kStressDebris = 300;
+
+// The child's side, run under callgrind with instrumentation off: the game is built at full speed, then each
+// measured frame is counted on its own and dumped to its own file.
+int CountFramesChild(int structures, int debris, int frames) {
+#if TB_HAVE_CALLGRIND
+    if (!RUNNING_ON_VALGRIND) {
+        std::fprintf(stderr, "stress_bench: --count-point runs under callgrind; use --instructions\n");
+        return 2;
+    }
+    StressGame game(structures, debris);
+    CALLGRIND_START_INSTRUMENTATION;
+    CALLGRIND_ZERO_STATS;
+    for (int i = 0; i < frames; ++i) {
+        game.Frame();
+        CALLGRIND_DUMP_STATS;
+    }
+    CALLGRIND_STOP_INSTRUMENTATION;
+    return 0;
+#else
+    (void)structures, (void)debris, (void)frames;
+    std::fprintf(stderr, "stress_bench: built without valgrind/callgrind.h: no instruction counts\n");
+    return 2;
+#endif
+}
+
+struct CountPoint {
+    int structures, debris;
+    std::string dir;
+    pid_t pid = 0;
+    std::vector<double> frames;  // instructions of each measured frame
+};
+
+// The instructions of each frame a child dumped: one file per dump, numbered in order after the base name; the
+// base file itself (written at exit) holds what ran after the last frame.
+std::vector<double> ReadDumps(const std::string& dir) {
+    std::vector<std::pair<int, double>> dumps;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::string name = entry.path().filename().string();
+        size_t dot = name.rfind('.');
+        if (dot == std::string::npos || name.find_first_not_of("0123456789", dot + 1) != std::string::npos ||
+            dot + 1 == name.size())
+            continue;
+        std::ifstream in(entry.path());
+        std::string line;
+        double total = -1;
+        while (std::getline(in, line))
+            if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0)
+                total = std::strtod(line.c_str() + line.find(':') + 1, nullptr);
+        if (total >= 0) dumps.emplace_back(std::atoi(name.c_str() + dot + 1), total);
+    }
+    std::sort(dumps.begin(), dumps.end());
+    std::vector<double> out;
+    for (auto& d : dumps) out.push_back(d.second);
+    return out;
+}
+
+double Percentile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(std::ceil(double(v.size()) * q)) - 1)];
+}
+
+pid_t SpawnCounter(const std::string& self, CountPoint& p, int frames) {
+    std::vector<std::string> args = {"valgrind", "--tool=callgrind", "--instr-atstart=no",
+                                     "--callgrind-out-file=" + p.dir + "/cg", "--dump-line=no",
+                                     self, "--count-point", std::to_string(p.structures), std::to_string(p.debris),
+                                     std::to_string(frames)};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::string log = p.dir + "/log";
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "valgrind", &actions, nullptr, argv.data(), environ) != 0) pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// The parent's side: every point under callgrind, `jobs` at a time; prints the stress scene's frame and both
+// series' slopes in instructions.
+int CountInstructions(const std::string& self, int frames, int jobs) {
+    std::vector<CountPoint> points;
+    auto add = [&points](int s, int d) {
+        for (auto& p : points)
+            if (p.structures == s && p.debris == d) return;
+        points.push_back({s, d, {}, 0, {}});
+    };
+    add(kStressStructures, kStressDebris);
+    for (int s : {0, 100, 250, 500, 1000, kMaxStructures}) add(s, kStressDebris);
+    for (int d : {0, 75, 150, 300, 600}) add(kStressStructures, d);
+    const std::string root = DataFolder() + "/callgrind";
+    for (size_t i = 0; i < points.size(); ++i) {
+        points[i].dir = root + "/" + std::to_string(i);
+        std::filesystem::create_directories(points[i].dir);
+    }
+    std::printf("instructions per frame under callgrind, %d frames a point after %d of warm-up, %d at a time\n",
+                frames, kWarmUpFrames, jobs);
+    std::fflush(stdout);
+    size_t next = 0;
+    int running = 0;
+    bool failed = false;
+    while (next < points.size() || running > 0) {
+        while (running < jobs && next < points.size()) {
+            CountPoint& p = points[next++];
+            p.pid = SpawnCounter(self, p, frames);
+            if (p.pid == 0) {
+                std::fprintf(stderr, "stress_bench: valgrind did not start (is it installed?)\n");
+                return 2;
+            }
+            ++running;
+        }
+        int status = 0;
+        pid_t done = wait(&status);
+        if (done <= 0) break;
+        for (auto& p : points)
+            if (p.pid == done) {
+                --running;
+                p.frames = ReadDumps(p.dir);
+                bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && int(p.frames.size()) == frames;
+                if (!ok) {
+                    std::fprintf(stderr, "stress_bench: the point %d structures, %d debris failed; see %s/log\n",
+                                 p.structures, p.debris, p.dir.c_str());
+                    failed = true;
+                }
+            }
+    }
+    if (failed) return 1;
+    SeriesMap series;
+    for (auto& p : points) {
+        double sum = 0;
+        for (double f : p.frames) sum += f;
+        double mean = sum / double(p.frames.size()) / 1e6;
+        if (p.structures == kStressStructures && p.debris == kStressDebris)
+            std::printf("\nstress scene (%d structures, %d debris): median %.3f M instructions a frame, mean %.3f M, "
+                        "p99 %.3f M, max %.3f M\n",
+                        p.structures, p.debris, Percentile(p.frames, 0.5) / 1e6, mean, Percentile(p.frames, 0.99) / 1e6,
+                        Percentile(p.frames, 1.0) / 1e6);
+        if (p.debris == kStressDebris) series["structures"].emplace_back(p.structures, mean);
+        if (p.structures == kStressStructures) series["debris"].emplace_back(p.debris, mean);
+    }
+    PrintSlopes(series, "M instructions (mean)", "k instructions", 1000.0);
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        if (a == "--count-point" && i + 3 < argc)
+            return CountFramesChild(std::atoi(argv[i + 1]), std::atoi(argv[i + 2]), std::atoi(argv[i + 3]));
+        if (a == "--instructions") {
+            int frames = 30, jobs = 4;
+            for (int j = i + 1; j + 1 < argc; ++j) {
+                if (std::string_view(argv[j]) == "--frames") frames = std::max(1, std::atoi(argv[j + 1]));
+                if (std::string_view(argv[j]) == "--jobs") jobs = std::max(1, std::atoi(argv[j + 1]));
+            }
+            std::string self = std::filesystem::canonical("/proc/self/exe").string();
+            return CountInstructions(self, frames, jobs);
+        }
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    PrintSlopes();
+    PrintSlopes(Series(), "ms of processor time", "us", 1000.0);
     return 0;
 }
