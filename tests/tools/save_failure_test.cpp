@@ -84,13 +84,15 @@ protected:
             EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << "a temporary was left: " << e.path();
     }
 
-    // The structure path (a placement) and the store path (a pause) each say so in the feed; play goes on.
+    // The placement and the pause each say so in the feed; play goes on.
     void ExpectBothPathsTold() {
         auto [status, out] = Game("frames 3\n" + PlaceFloor("-3.9 0 4.1") + "dump feed\necho placed\n");
         // The placement's own line comes before "placed"; the store has not been asked to save yet.
         std::string placed = out.substr(0, out.find("\nplaced\n"));
         EXPECT_NE(placed.find(kSaveFailed), std::string::npos) << "the structure save failed silently\n" << out;
-        EXPECT_NE(placed.find("services_version.txt"), std::string::npos) << out;
+        // A placement saves the store first and leaves the structure file alone when that fails, so that the
+        // two never disagree: the line names the store's file.
+        EXPECT_NE(placed.find("prefs.json"), std::string::npos) << out;
 
         auto [status2, out2] = Game("frames 3\npause\ndump feed\nresume\nframes 30\ndump structures\nquit\n");
         EXPECT_EQ(status2, 3) << out2;
