@@ -2,14 +2,15 @@
 // floor: a bare program that clears the same window and draws one full-screen quad. The floor runs between
 // the game's scenes in every round, so a figure taken on a busy machine is still comparable as a ratio.
 //
-//   render_bench [--rounds R] [--frames N] [--cores C] [--game PATH] [--scenes noon,midnight,rain]
+//   render_bench [--rounds R] [--frames N] [--cores C] [--game PATH] [--scenes noon,midnight,rain,stress]
 //                [--scene NAME=SCRIPT]... [--variant SCENE "GAME OPTIONS"]...
 //
-// Each round starts the floor, then the game once per scene (noon, midnight, rain and any --scene given) with
+// Each round starts the floor, then the game once per scene (noon, midnight, rain, stress and any --scene given) with
 // `--bench-frames N`, all in one private Xvfb, this process and every child (X server included) pinned to the
 // first C cores it may use (run it under `taskset -c 2,3` to choose them), LP_NUM_THREADS = C. Per scene it
 // prints the median and 99th percentile, each as a ratio to the floor of the same round; the goal is a 99th
-// percentile at most 3 x the floor's. Exit status 3 when a scene misses it.
+// percentile at most 3 x the floor's. Exit status 3 when a scene misses it. The stress scene starts on a raft
+// of 1,000 structures written into its data folder, with the shark by the raft and the inventory open.
 //   render_bench --floor --frames N     the floor alone, in the window DISPLAY names (the rounds' child)
 
 #include <sched.h>
@@ -28,9 +29,14 @@
 #include <string>
 #include <vector>
 
+#include "building/database_manager.h"
+#include "building/save_manager.h"
 #include "core/application.h"
+#include "core/game_module.h"
 #include "core/game_object.h"
 #include "core/scene.h"
+#include "ocean/world.h"
+#include "platform/files.h"
 #include "platform/input.h"
 #include "platform/render.h"
 #include "platform/window.h"
@@ -133,7 +139,65 @@ struct Scenario {
     std::string name, script;  // script text
     std::string args;          // more options for the game
     std::vector<double> median, p99, medianRatio, p99Ratio, cpu;
+    int structures = 0;        // a raft of this many structures in the structure file before the start
 };
+
+// A raft of `count` structures round the starting one on the building grid (neighbours at (1, 0, 1) steps):
+// half floors, the rest walls, pillars, roofs and furniture standing on them, as a long game builds it.
+tb::Save RaftOf(int count) {
+    struct Piece {
+        const char* name;
+        float y;
+    };
+    static const Piece onDeck[] = {{"Wall", 0.0f},  {"Pillar", 0.0f}, {"Roof", 2.4f}, {"WallWindow", 0.0f},
+                                   {"Table", 0.2f}, {"Chair", 0.2f},  {"Crate", 0.2f}, {"WallLog", 0.0f}};
+    const int floors = (count + 1) / 2;
+    std::vector<std::pair<int, int>> cells;
+    for (int r = 1; static_cast<int>(cells.size()) < floors + 4; ++r) {
+        cells.clear();
+        for (int x = -r; x <= r; ++x)
+            for (int z = -r; z <= r; ++z)
+                if (((x + z) & 1) != 0 && std::abs(x) + std::abs(z) <= r) cells.emplace_back(x, z);
+    }
+    std::stable_sort(cells.begin(), cells.end(), [](auto a, auto b) {
+        return std::abs(a.first) + std::abs(a.second) < std::abs(b.first) + std::abs(b.second);
+    });
+    cells.erase(cells.begin(), cells.begin() + 4);  // the four starting foundations are the raft's own
+    tb::Save s;
+    auto add = [&s](const char* name, tb::Vec3 at, float turn) {
+        s.savedObjects.push_back(tb::Info{name, {at.x, at.y, at.z}, {0.0f, turn, 0.0f}});
+    };
+    auto tile = [&](int i) {
+        auto [x, z] = cells[static_cast<size_t>(i) % cells.size()];
+        return tb::kRaftPosition + tb::Vec3{static_cast<float>(x), 0.0f, static_cast<float>(z)};
+    };
+    for (int i = 0; i < floors; ++i) add("Floor", tile(i), 45.0f);
+    for (int i = 0; i < count - floors; ++i) {
+        const Piece& p = onDeck[static_cast<size_t>(i) % std::size(onDeck)];
+        add(p.name, tile(i) + tb::Vec3{0.0f, p.y, 0.0f}, 45.0f + 90.0f * static_cast<float>(i % 4));
+    }
+    return s;
+}
+
+// Writes the structure file the game reads at its start into `dataDir`.
+bool WriteRaft(const std::filesystem::path& dataDir, int count, std::string& error) {
+    tb::ContentErrors errors;
+    auto config = tb::LoadStructureSaveConfig(errors);
+    if (!config) {
+        error = errors.Text();
+        return false;
+    }
+    std::filesystem::create_directories(dataDir);
+    tb::files::SetDataDir(dataDir.string());
+    tb::DatabaseManager db;
+    db.connectUrl = config->connectUrl;
+    db.passPhrase = config->passPhrase;
+    db.salt = config->salt;
+    db.keyLength = config->keyLength;
+    db.path = config->path;
+    db.password = tb::DatabaseManager::DerivePassword(db.connectUrl, db.passPhrase, db.salt, db.keyLength);
+    return db.SaveData(RaftOf(count), &error);
+}
 
 }  // namespace
 
@@ -148,6 +212,11 @@ int main(int argc, char** argv) {
         {"noon", "frames 3\nhour 12\nspeed 0\n", "", {}, {}, {}, {}, {}},
         {"midnight", "frames 3\nhour 0\nspeed 0\n", "", {}, {}, {}, {}, {}},
         {"rain", "frames 3\nhour 12\nspeed 0\nrain\n", "", {}, {}, {}, {}, {}},
+        // A long game: a raft of 1,000 structures round the player, the shark circling it in view, the
+        // islands' animals ahead and the inventory window open.
+        {"stress",
+         "frames 3\nhour 12\nspeed 0\nplace shark -6 0 22\nshark ready\ntap Canvas/ButtonsPanel/InventoryButton\n",
+         "", {}, {}, {}, {}, {}, 1000},
     };
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -237,6 +306,13 @@ int main(int argc, char** argv) {
             Scenario& s = scenes[k];
             // A fresh data folder each time: the same first start, no save carried between runs.
             std::filesystem::path data = dir / ("data" + std::to_string(k) + "-" + std::to_string(r));
+            if (s.structures > 0) {
+                std::string error;
+                if (!WriteRaft(data, s.structures, error)) {
+                    std::fprintf(stderr, "render_bench: the raft's structure file was not written: %s\n", error.c_str());
+                    return 1;
+                }
+            }
             std::string cmd = "'" + game + "' --data-dir '" + data.string() + "' --script '" +
                               (dir / ("scene" + std::to_string(k) + ".txt")).string() + "' --bench-frames " + std::to_string(frames) + " " +
                               s.args + " 2>/dev/null";
