@@ -13,6 +13,7 @@
 #include "core/position_text.h"
 #include "core/scene.h"
 #include "core/text.h"
+#include "ocean/egg_nest.h"
 #include "ocean/palm_assembly.h"
 #include "platform/files.h"
 #include "platform/navigation.h"
@@ -182,7 +183,7 @@ IslandShape ReadShape(const json& j, const std::string& where) {
 }
 
 IslandObject ReadObject(const json& o, const std::string& where) {
-    static const std::set<std::string> kKinds = {"chest", "door", "gate", "palisade", "portal", "marker"};
+    static const std::set<std::string> kKinds = {"chest", "door", "gate", "palisade", "portal", "marker", "nest"};
     if (!o.is_object()) Fail(where, "expected an object");
     KnownFields(o, {"name", "kind", "tag", "at", "to", "facing"}, where);
     IslandObject obj;
@@ -545,6 +546,12 @@ void BuildObject(Scene& scene, GameObject* island, const IslandDef& isle, const 
         GameObject* broken = Placed(scene, island, o.name + "Broken", World(isle, o.at, ground), o.facing);
         AddModel(broken, "world_gate_broken", mats.wood);
         broken->SetActive(false);
+    } else if (o.kind == "nest") {
+        AddModel(obj, "world_nest", mats.props);
+        obj->AddConfigured<EggNest>([&](EggNest& n) {
+            n.eggMesh = LoadMesh("food_egg");
+            n.eggMaterial = mats.props;
+        });
     } else if (o.kind == "portal") {
         GameObject* portal = scene.CreateObject("IslandPortal", obj, false);
         portal->transform().SetLocalPosition({0.0f, 0.0f, kPortalStep});
