@@ -207,6 +207,7 @@ void BulletWorld::SceneUnloaded() {
     pairs_.clear();
     meshes_.clear();
     hulls_.clear();
+    meshBounds_.clear();
 }
 
 btRigidBody* BulletWorld::BulletBody(const Rigidbody& rb) const {
@@ -663,9 +664,12 @@ void BulletWorld::GatherAndDeliverEvents() {
             s->lastPoint = j + 1;
         }
     }
-    // Samples of one pair (several manifolds, e.g. compound children) side by side, in the order they came.
-    std::stable_sort(samples.begin(), samples.end(),
-                     [](const EventSample& x, const EventSample& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
+    // Samples of one pair (several manifolds, e.g. compound children) side by side, in the order they came. The
+    // order is part of the key so that a plain sort keeps it: a stable sort took a new buffer every step.
+    for (size_t i = 0; i < samples.size(); ++i) samples[i].order = static_cast<uint32_t>(i);
+    std::sort(samples.begin(), samples.end(), [](const EventSample& x, const EventSample& y) {
+        return x.a != y.a ? x.a < y.a : x.b != y.b ? x.b < y.b : x.order < y.order;
+    });
     std::vector<EventSample>& merged = scratch_.merged;
     std::vector<std::pair<size_t, size_t>>& ranges = scratch_.ranges;  // each merged pair's samples
     merged.clear();

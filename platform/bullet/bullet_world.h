@@ -89,6 +89,7 @@ struct EventSample {
     const btPersistentManifold* manifold = nullptr;
     int firstPoint = 0, lastPoint = 0;
     bool swap = false;  // A is the manifold's second object
+    uint32_t order = 0;  // position among the step's samples
 };
 
 /// A trigger or contact event waiting to be told, once the step's pairs are settled.
@@ -216,6 +217,12 @@ private:
     btBvhTriangleMeshShape* MeshShape(const std::shared_ptr<const CollisionMesh>& m);
     /// The corners of a mesh's convex hull (never empty for a mesh with vertices), kept per mesh.
     const std::vector<btVector3>& HullPoints(const std::shared_ptr<const CollisionMesh>& m);
+    struct BoundsEntry {
+        std::shared_ptr<const CollisionMesh> keep;
+        Vec3 lo{0.0f}, hi{0.0f};
+    };
+    /// The box round a mesh's vertices, kept per mesh (a mesh collider's shape is built anew as its object grows).
+    const BoundsEntry& MeshBounds(const std::shared_ptr<const CollisionMesh>& m);
     void MarkHierarchyDirty(GameObject& root);
     void MarkAllDirty();
 
@@ -250,6 +257,7 @@ private:
         std::vector<btVector3> points;
     };
     std::map<const CollisionMesh*, HullEntry> hulls_;
+    std::map<const CollisionMesh*, BoundsEntry> meshBounds_;
     uint64_t nextId_ = 1;
     bool anyDirty_ = false;
     Vec3 gravity_{0.0f, -9.81f, 0.0f};

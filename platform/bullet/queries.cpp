@@ -62,6 +62,17 @@ const std::vector<btVector3>& BulletWorld::HullPoints(const std::shared_ptr<cons
     return hulls_.emplace(m.get(), std::move(e)).first->second.points;
 }
 
+const BulletWorld::BoundsEntry& BulletWorld::MeshBounds(const std::shared_ptr<const CollisionMesh>& m) {
+    auto it = meshBounds_.find(m.get());
+    if (it != meshBounds_.end()) return it->second;
+    BoundsEntry e{m, Vec3{1e30f}, Vec3{-1e30f}};
+    for (auto& v : m->vertices) {
+        e.lo = glm::min(e.lo, v);
+        e.hi = glm::max(e.hi, v);
+    }
+    return meshBounds_.emplace(m.get(), std::move(e)).first->second;
+}
+
 BuiltShape BulletWorld::BuildShape(const Collider& c, const Vec3& scaleIn) {
     BuiltShape out;
     Vec3 s = glm::max(glm::abs(scaleIn), Vec3{kTiny});
@@ -107,12 +118,8 @@ BuiltShape BulletWorld::BuildShape(const Collider& c, const Vec3& scaleIn) {
             auto& mc = static_cast<const MeshCollider&>(c);
             const auto& mesh = mc.mesh();
             if (!mesh || mesh->vertices.empty()) break;
-            Vec3 lo{1e30f}, hi{-1e30f};
-            for (auto& v : mesh->vertices) {
-                lo = glm::min(lo, v);
-                hi = glm::max(hi, v);
-            }
-            Vec3 size = (hi - lo) * s;
+            const BoundsEntry& box = MeshBounds(mesh);
+            Vec3 size = (box.hi - box.lo) * s;
             out.volume = std::max(size.x * size.y * size.z * 0.5f, 1e-9f);
             if (mc.convex()) {
                 const std::vector<btVector3>& points = HullPoints(mesh);

@@ -42,6 +42,24 @@ btVector3 Support(const btCollisionObjectWrapper& w, const btVector3& dir) {
     return t(static_cast<const btConvexShape*>(s)->localGetSupportingVertex(local));
 }
 
+// How far a convex shape reaches along a world direction from a point, both ways: [lo, hi]. A box needs no
+// support points for it.
+void Reach(const btCollisionObjectWrapper& w, const btVector3& dir, const btVector3& from, btScalar& lo, btScalar& hi) {
+    const btCollisionShape* s = w.getCollisionShape();
+    if (s->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        const btTransform& t = w.getWorldTransform();
+        const btVector3 h = static_cast<const btBoxShape*>(s)->getHalfExtentsWithMargin();
+        const btVector3 local = dir * t.getBasis();
+        const btScalar mid = dir.dot(t.getOrigin() - from);
+        const btScalar r = btFabs(local.x()) * h.x() + btFabs(local.y()) * h.y() + btFabs(local.z()) * h.z();
+        lo = mid - r;
+        hi = mid + r;
+        return;
+    }
+    lo = (Support(w, -dir) - from).dot(dir);
+    hi = (Support(w, dir) - from).dot(dir);
+}
+
 class SlabTriggerAlgorithm final : public btActivatingCollisionAlgorithm {
 public:
     SlabTriggerAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* w0,
@@ -66,10 +84,14 @@ public:
         const btVector3 c = bt.getOrigin();
         const btVector3 ax = bt.getBasis().getColumn(0), up = bt.getBasis().getColumn(1),
                         az = bt.getBasis().getColumn(2);
-        auto within = [&](const btVector3& axis, btScalar half) {
-            return (Support(other, axis) - c).dot(axis) <= half && (Support(other, -axis) - c).dot(axis) >= -half;
-        };
-        if (!within(ax, h.x()) || !within(az, h.z())) {
+        btScalar lo, hi;
+        Reach(other, ax, c, lo, hi);
+        bool inside = lo >= -h.x() && hi <= h.x();
+        if (inside) {
+            Reach(other, az, c, lo, hi);
+            inside = lo >= -h.z() && hi <= h.z();
+        }
+        if (!inside) {
             manifold_->clearManifold();
             General(w0, w1, info, result);
             return;
@@ -78,12 +100,12 @@ public:
         manifold_->clearManifold();
         result->setPersistentManifold(manifold_);
         // The face the shape is nearer to decides the side: the top for anything floating in the sea.
-        const btVector3 low = Support(other, -up), high = Support(other, up);
-        const btScalar lowAt = (low - c).dot(up), highAt = (high - c).dot(up);
-        const bool top = h.y() - lowAt <= highAt + h.y();
-        const btVector3 p = top ? low : high;
-        const btScalar dist = top ? lowAt - h.y() : -h.y() - highAt;
+        Reach(other, up, c, lo, hi);
+        const bool top = h.y() - lo <= hi + h.y();
+        const btScalar dist = top ? lo - h.y() : -h.y() - hi;
+        if (dist > manifold_->getContactBreakingThreshold()) return;  // too far apart for a point
         const btVector3 outward = top ? up : -up;  // from the box towards the shape
+        const btVector3 p = Support(other, -outward);
         const btVector3 onBox = p - outward * dist;
         // Bullet wants the normal on the second object and the point on it.
         if (boxIsFirst_)
