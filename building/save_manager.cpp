@@ -140,6 +140,10 @@ bool DumpStructures(const Scene& scene, std::ostream& out, std::string& error) {
 }
 
 SaveManager* SaveManager::OfScene(const Scene& scene) {
+    // Every structure asks when it is made: the search of every object's components made a raft's load grow
+    // with the square of its size.
+    if (GameObject* o = scene.Find("GameController"))
+        if (auto* m = o->GetComponent<SaveManager>()) return m;
     for (SaveManager* m : scene.FindObjectsOfType<SaveManager>(true))
         if (m->gameObject().name() == "GameController") return m;
     return nullptr;

@@ -29,6 +29,9 @@ const std::string kGridKey = "Inventory";
 }  // namespace
 
 Inventory* Inventory::OfScene(const Scene& scene) {
+    // Asked by every structure made: the named object first, not every object's components.
+    if (GameObject* o = scene.Find("GameController"))
+        if (auto* inv = o->GetComponent<Inventory>()) return inv;
     for (Inventory* inv : scene.FindObjectsOfType<Inventory>(true))
         if (inv->gameObject().name() == "GameController") return inv;
     return nullptr;
