@@ -384,8 +384,8 @@ BENCHMARK(BM_DebrisSeries)->Arg(0)->Arg(75)->Arg(150)->Arg(300)->Arg(600)
 using SeriesMap = std::map<std::string, std::vector<std::pair<int, double>>>;
 void PrintSlopes(SeriesMap& series, const char* unit, const char* pieceUnit, double perPiece) {
     for (auto& [what, points] : series) {
-        if (points.size() < 3 || points.front().first != 0) continue;
         std::sort(points.begin(), points.end());
+        if (points.size() < 3 || points.front().first != 0) continue;
         double base = points.front().second;
         std::printf("\n%s: frame %.3f %s without any; cost added per piece and growth between points (budget: "
                     "growth at most 1.0, linear)\n", what.c_str(), base, unit);
