@@ -12,6 +12,7 @@
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionCreateFunc.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <vector>
@@ -84,20 +85,48 @@ public:
         const btVector3 c = bt.getOrigin();
         const btVector3 ax = bt.getBasis().getColumn(0), up = bt.getBasis().getColumn(1),
                         az = bt.getBasis().getColumn(2);
+        // Shapes other than boxes have their support points searched (a palm's hull has some eighty); the box
+        // round them where they stand settles most pairs with an upright trigger without one.
+        const bool upright = bt.getBasis() == btMatrix3x3::getIdentity();
+        bool inside = false;
+        if (upright && other.getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) {
+            btVector3 mn, mx;
+            other.getCollisionShape()->getAabb(other.getWorldTransform(), mn, mx);
+            mn -= c;
+            mx -= c;
+            inside = mn.x() >= -h.x() && mx.x() <= h.x() && mn.z() >= -h.z() && mx.z() <= h.z();
+            if (inside) {
+                const btScalar gap = std::max(mn.y() - h.y(), -h.y() - mx.y());
+                if (gap > manifold_->getContactBreakingThreshold()) {
+                    Clear();
+                    return;
+                }
+                if (mn.y() >= -h.y() && mx.y() <= h.y()) {
+                    // Wholly within: deeper than this, which is all a trigger asks.
+                    Clear();
+                    result->setPersistentManifold(manifold_);
+                    const btScalar dist = std::max(mx.y() - h.y(), -h.y() - mn.y());
+                    const btVector3 p = c + btVector3((mn.x() + mx.x()) / 2, mn.y(), (mn.z() + mx.z()) / 2);
+                    Add(result, p, up, dist);
+                    return;
+                }
+            }
+        }
         btScalar lo, hi;
-        Reach(other, ax, c, lo, hi);
-        bool inside = lo >= -h.x() && hi <= h.x();
-        if (inside) {
-            Reach(other, az, c, lo, hi);
-            inside = lo >= -h.z() && hi <= h.z();
+        if (!inside) {
+            Reach(other, ax, c, lo, hi);
+            inside = lo >= -h.x() && hi <= h.x();
+            if (inside) {
+                Reach(other, az, c, lo, hi);
+                inside = lo >= -h.z() && hi <= h.z();
+            }
         }
         if (!inside) {
             manifold_->clearManifold();
             General(w0, w1, info, result);
             return;
         }
-        if (fallback_) ClearFallback();
-        manifold_->clearManifold();
+        Clear();
         result->setPersistentManifold(manifold_);
         // The face the shape is nearer to decides the side: the top for anything floating in the sea.
         Reach(other, up, c, lo, hi);
@@ -105,13 +134,7 @@ public:
         const btScalar dist = top ? lo - h.y() : -h.y() - hi;
         if (dist > manifold_->getContactBreakingThreshold()) return;  // too far apart for a point
         const btVector3 outward = top ? up : -up;  // from the box towards the shape
-        const btVector3 p = Support(other, -outward);
-        const btVector3 onBox = p - outward * dist;
-        // Bullet wants the normal on the second object and the point on it.
-        if (boxIsFirst_)
-            result->addContactPoint(-outward, p, dist);
-        else
-            result->addContactPoint(outward, onBox, dist);
+        Add(result, Support(other, -outward), outward, dist);
     }
 
     btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
@@ -125,6 +148,18 @@ public:
     }
 
 private:
+    void Clear() {
+        if (fallback_) ClearFallback();
+        manifold_->clearManifold();
+    }
+    // A point `p` on the shape, `dist` from the box's face whose normal is `outward`.
+    void Add(btManifoldResult* result, const btVector3& p, const btVector3& outward, btScalar dist) {
+        // Bullet wants the normal on the second object and the point on it.
+        if (boxIsFirst_)
+            result->addContactPoint(-outward, p, dist);
+        else
+            result->addContactPoint(outward, p - outward * dist, dist);
+    }
     void General(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1, const btDispatcherInfo& info,
                  btManifoldResult* result) {
         if (!fallback_) {

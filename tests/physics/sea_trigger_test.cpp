@@ -146,6 +146,28 @@ TEST_F(SeaTriggerTest, a_shape_across_the_side_or_beyond_it_is_judged_by_its_tru
     }
 }
 
+TEST_F(SeaTriggerTest, a_pool_turned_about_the_vertical_meets_a_ball_at_its_top_as_the_sea_does) {
+    GameObject* pool = Trigger("Pool", {300.0f, -1.0f, 0.0f}, {10.0f, 2.0f, 10.0f});
+    pool->transform().SetRotation(math::Euler(0.0f, 45.0f, 0.0f));
+    auto* poolLog = pool->AddComponent<EventLog>();
+    GameObject* ball = scene.CreateObject("Ball");
+    ball->transform().SetPosition({300.0f, 0.5f, 0.0f});
+    ball->AddComponent<SphereCollider>(0.3f);
+    ball->AddComponent<Rigidbody>()->SetKinematic(true);
+    Frames(2);
+    float seaAt = 0.0f, poolAt = 0.0f;
+    for (int i = 0; i < 100 && (seaAt == 0.0f || poolAt == 0.0f); ++i) {
+        ball->transform().SetPosition(ball->transform().position() - Vec3{0.0f, 0.01f, 0.0f});
+        Frames(1);
+        const float bottom = ball->transform().position().y - 0.3f;
+        if (seaAt == 0.0f && seaLog->Count("enter Ball") == 1) seaAt = bottom;
+        if (poolAt == 0.0f && poolLog->Count("enter Ball") == 1) poolAt = bottom;
+    }
+    EXPECT_LE(seaAt, 0.0f);
+    EXPECT_GT(seaAt, -0.011f);
+    EXPECT_FLOAT_EQ(poolAt, seaAt);
+}
+
 TEST_F(SeaTriggerTest, a_floating_body_dropped_on_the_sea_enters_it_once) {
     GameObject* plank = DynamicBox("Plank", {5.0f, 2.0f, 5.0f}, Vec3{1.2f, 0.2f, 0.4f});
     plank->transform().SetRotation(math::Euler(10.0f, 30.0f, 5.0f));
