@@ -244,6 +244,19 @@ const std::vector<Camera*>& Camera::All() { return Cameras(); }
 
 // Settings and drawing -------------------------------------------------------------------------------------
 
+float RenderSettings::FogFreeDistance() {
+    constexpr float kStep = 1.0f / 256.0f;
+    if (!fog) return 1e30f;
+    const float d = std::max(fogDensity, 1e-9f);
+    const float t = -std::log(1.0f - kStep);  // the exponent at which 1 - e^-x reaches the step
+    switch (fogMode) {
+        case FogMode::Linear: return fogStartDistance + (fogEndDistance - fogStartDistance) * kStep;
+        case FogMode::Exponential: return t / d;
+        case FogMode::ExponentialSquared: return std::sqrt(t) / d;
+    }
+    return 0.0f;
+}
+
 void RenderSettings::Reset() {
     ambientMode = AmbientMode::Trilight;
     ambientLight = {0.2f, 0.2f, 0.2f, 1.0f};

@@ -407,6 +407,9 @@ struct RenderSettings {
     static inline float fogMaximum = 0.92f;
 
     static void Reset();
+    /// Metres within which the fog changes no colour by an 8-bit step (1/256 of its own colour); very large
+    /// without fog. A draw wholly inside is built without the fog.
+    static float FogFreeDistance();
 };
 
 // ---------------------------------------------------------------------------------------------------------

@@ -58,6 +58,10 @@ float tbFogFactor(float dist) {
 // Fog colour (rgb) and amount (a) towards a vertex: both change slowly over a surface, so shaders that
 // can take them per vertex do (a software rasteriser pays for the sky look-up at every pixel otherwise).
 vec4 tbFogVertex(vec3 worldPos) {
+#ifdef TB_NO_FOG
+    // The renderer's word that the whole draw is nearer than the fog's first step.
+    return vec4(0.0);
+#endif
     if (tb_FogParams.x < 0.5) return vec4(0.0);
     vec3 v = worldPos - tb_CameraPos;
     float dist = length(v);

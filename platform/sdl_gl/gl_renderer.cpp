@@ -691,8 +691,16 @@ void Renderer::RenderCamera(const Scene& scene, const Camera& cam, int w, int h)
 
     Plane planes[6];
     FrustumPlanes(pass.viewProj, planes);
-    static const char* const kDefines[4] = {"", "TB_DEPTH_TEXTURE", "TB_LIGHT1", "TB_DEPTH_TEXTURE TB_LIGHT1"};
+    static const std::string kDefines[8] = {"",
+                                            "TB_DEPTH_TEXTURE",
+                                            "TB_LIGHT1",
+                                            "TB_DEPTH_TEXTURE TB_LIGHT1",
+                                            "TB_NO_FOG",
+                                            "TB_DEPTH_TEXTURE TB_NO_FOG",
+                                            "TB_LIGHT1 TB_NO_FOG",
+                                            "TB_DEPTH_TEXTURE TB_LIGHT1 TB_NO_FOG"};
     const bool light1 = math::SqrMagnitude(lightColor_[1]) > 0.0f;
+    const float fogFree = RenderSettings::FogFreeDistance();
     points_ = NearestPointLights(scene, pass.camPos);
     items_.clear();
     cloudLayer_ = nullptr;
@@ -710,9 +718,13 @@ void Renderer::RenderCamera(const Scene& scene, const Camera& cam, int w, int h)
         // Surfaces drawn after the depth copy may read it; the others are built without that code.
         // A second light (the moon with the sun) is compiled in only while it shines.
         bool readsDepth = pass.depth && mat->usesDepthTexture && mat->renderQueue >= 2500;
-        Program* p = shaders_.Get(mat->shader(), mat->keywords(), kDefines[(readsDepth ? 1 : 0) + (light1 ? 2 : 0)]);
-        if (!p) return;
+        // Wholly nearer than the fog's first visible step: built without the fog, whose sky look-up costs
+        // every vertex of a raft of structures.
         float dist = inf ? 1e30f : glm::length(b.center - pass.camPos);
+        bool fogless = dist + glm::length(b.extents()) < fogFree;
+        Program* p = shaders_.Get(mat->shader(), mat->keywords(),
+                                  kDefines[(readsDepth ? 1 : 0) + (light1 ? 2 : 0) + (fogless ? 4 : 0)]);
+        if (!p) return;
         uint32_t lit = points_.empty() ? 0u : PointLightsReaching(points_, b.center, glm::length(b.extents()));
         items_.push_back({Upload(mesh), mat, p, model, dist, mat->renderQueue, lit});
     };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -428,6 +429,39 @@ TEST(Renderer, enabled_renderers_lights_and_cameras_are_listed_for_the_backend) 
     EXPECT_FALSE(has(Camera::All(), c));
 }
 
+
+// The fog-free reach must end where the lit shader's fog (common.glsl, tbFogFactor) first moves a colour by an
+// 8-bit step: a reach too long would leave a draw unfogged where the fog shows.
+TEST(RenderSettings, the_fog_free_distance_ends_where_the_shaders_fog_reaches_one_step) {
+    struct Case {
+        FogMode mode;
+        float density, start, end;
+    } cases[] = {
+        {FogMode::ExponentialSquared, 0.0016f, 0.0f, 300.0f},
+        {FogMode::ExponentialSquared, 0.02f, 0.0f, 300.0f},
+        {FogMode::Exponential, 0.0016f, 0.0f, 300.0f},
+        {FogMode::Linear, 0.0f, 20.0f, 300.0f},
+    };
+    auto shaderFog = [](const Case& c, float dist) {
+        if (c.mode == FogMode::ExponentialSquared) return 1.0f - std::exp(-(c.density * dist) * (c.density * dist));
+        if (c.mode == FogMode::Exponential) return 1.0f - std::exp(-c.density * dist);
+        return std::clamp((dist - c.start) / (c.end - c.start), 0.0f, 1.0f);
+    };
+    for (const Case& c : cases) {
+        RenderSettings::Reset();
+        RenderSettings::fog = true;
+        RenderSettings::fogMode = c.mode;
+        RenderSettings::fogDensity = c.density;
+        RenderSettings::fogStartDistance = c.start;
+        RenderSettings::fogEndDistance = c.end;
+        const float reach = RenderSettings::FogFreeDistance();
+        EXPECT_NEAR(shaderFog(c, reach), 1.0f / 256.0f, 1e-4f) << static_cast<int>(c.mode) << " " << c.density;
+        EXPECT_LT(shaderFog(c, reach * 0.99f), 1.0f / 256.0f);
+    }
+    RenderSettings::fog = false;
+    EXPECT_GT(RenderSettings::FogFreeDistance(), 1e20f);
+    RenderSettings::Reset();
+}
 
 }  // namespace
 }  // namespace tb
