@@ -9,7 +9,8 @@
 //   object with a Rigidbody or CharacterController (and without a body of its own) follows its transform and
 //   belongs to that body's group: colliders of one group never collide with or trigger each other.
 // - Colliders follow their object's scale. A shape is built anew once the scale has moved 2 % from the one it
-//   was built at, so an object that grows a little every frame costs a rebuild only now and then.
+//   was built at, so an object that grows a little every frame costs a rebuild only now and then; past four such
+//   rebuilds in a step, the others wait for a later step unless they are off by 10 %.
 // - Dynamic bodies are simulated and their poses written back to their transforms after each step; setting a
 //   dynamic body's transform (or Rigidbody::SetPosition) teleports it and keeps its velocity. Kinematic bodies
 //   follow their transforms and push dynamic bodies with the velocity of that motion.

@@ -475,12 +475,29 @@ namespace {
 // a growing palm changes its scale a little every frame, and a new body each step cost more than the rest of
 // the island's physics.
 constexpr float kRescaleShare = 0.02f;
-bool ScaleMoved(const Vec3& now, const Vec3& built) {
-    for (int i = 0; i < 3; ++i)
-        if (std::abs(now[i] - built[i]) > kRescaleShare * std::abs(built[i]) + 1e-6f) return true;
-    return false;
+// Palms that sprouted together grow in step and would all be rebuilt in the same frame: past the first few a
+// step, a shape that is off by less than this share waits for a later step.
+constexpr float kRescaleAtOnceShare = 0.1f;
+constexpr int kRescalesPerStep = 4;
+float ScaleShareMoved(const Vec3& now, const Vec3& built) {
+    float share = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        const float d = std::abs(now[i] - built[i]);
+        if (d <= 1e-6f) continue;
+        share = std::max(share, d / std::max(std::abs(built[i]), 1e-6f));
+    }
+    return share;
 }
 }  // namespace
+
+bool BulletWorld::RescaleNow(const Vec3& now, const Vec3& built) {
+    const float share = ScaleShareMoved(now, built);
+    if (share <= kRescaleShare) return false;
+    if (share > kRescaleAtOnceShare) return true;
+    if (rescalesLeft_ <= 0) return false;
+    --rescalesLeft_;
+    return true;
+}
 
 void BulletWorld::SyncTransforms() {
     for (auto& up : colliders_) {
@@ -494,7 +511,7 @@ void BulletWorld::SyncTransforms() {
         uint64_t v = t.version();
         if (v == p.version) continue;
         if (p.mode != Mode::Controller) {
-            if (GroupOf(*p.collider) != p.group || ScaleMoved(t.lossyScale(), p.scale)) {
+            if (GroupOf(*p.collider) != p.group || RescaleNow(t.lossyScale(), p.scale)) {
                 p.dirty = anyDirty_ = true;
                 continue;
             }
@@ -516,7 +533,7 @@ void BulletWorld::SyncTransforms() {
         }
         uint64_t v = t.version();
         if (v == b.version) continue;
-        if (ScaleMoved(t.lossyScale(), b.scale)) {
+        if (RescaleNow(t.lossyScale(), b.scale)) {
             // The parts' shapes are scaled, not only the body: build them again, and the body with them.
             for (ColliderProxy* part : b.parts) part->dirty = true;
             b.dirty = anyDirty_ = true;
@@ -558,6 +575,7 @@ void BulletWorld::WriteBack() {
 void BulletWorld::FixedStep(float dt) {
     if (dt <= 0.0f) return;
     lastDt_ = dt;
+    rescalesLeft_ = kRescalesPerStep;
     Prepare();
     for (auto& up : colliders_)
         if (up->mode == Mode::Controller && up->collider->kind() == Collider::Kind::Controller)

@@ -223,6 +223,9 @@ private:
     };
     /// The box round a mesh's vertices, kept per mesh (a mesh collider's shape is built anew as its object grows).
     const BoundsEntry& MeshBounds(const std::shared_ptr<const CollisionMesh>& m);
+    /// Whether a shape built at scale `built` is built anew for `now` (a small change waits once a step's share of
+    /// rebuilds is spent).
+    bool RescaleNow(const Vec3& now, const Vec3& built);
     void MarkHierarchyDirty(GameObject& root);
     void MarkAllDirty();
 
@@ -264,6 +267,7 @@ private:
     uint32_t layerMask_[kLayerCount];
     bool queriesHitTriggers_ = true;
     float lastDt_ = 0.02f;
+    int rescalesLeft_ = 4;  // rebuilds for small scale changes left in this step
 };
 
 /// Replaces the dispatcher's tests of a box against a convex shape with one that answers a trigger box holding

@@ -213,5 +213,34 @@ TEST_F(PhysicsTest, a_body_collider_follows_the_scale_of_its_object) {
     }
 }
 
+// Trees that sprouted together grow in step: they are not all rebuilt at once, yet none falls far behind, and
+// each catches up once the growth stops.
+TEST_F(PhysicsTest, bodies_growing_in_step_all_follow_their_scale) {
+    std::vector<GameObject*> trunks;
+    for (int i = 0; i < 12; ++i) {
+        GameObject* o = DynamicBox("Trunk", {0.0f, 0.0f, 4.0f * float(i)}, Vec3{1.0f});
+        o->GetComponent<Rigidbody>()->SetKinematic(true);
+        trunks.push_back(o);
+    }
+    auto surface = [this](float z) {
+        RaycastHit hit;
+        return world->Raycast({5.0f, 0.0f, z}, {-1.0f, 0.0f, 0.0f}, &hit, 10.0f) ? hit.point.x : -1.0f;
+    };
+    Frames(1);
+    for (int frame = 0; frame < 60; ++frame) {
+        for (GameObject* o : trunks) o->transform().SetLocalScale(o->transform().localScale() * 1.004f);
+        Frames(1);
+        for (int i = 0; i < 12; ++i) {
+            const float truth = 0.5f * trunks[size_t(i)]->transform().localScale().x;
+            ASSERT_NEAR(surface(4.0f * float(i)), truth, 0.101f * truth) << "frame " << frame << " trunk " << i;
+        }
+    }
+    Frames(10);
+    for (int i = 0; i < 12; ++i) {
+        const float truth = 0.5f * trunks[size_t(i)]->transform().localScale().x;
+        EXPECT_NEAR(surface(4.0f * float(i)), truth, 0.021f * truth) << "trunk " << i;
+    }
+}
+
 }  // namespace
 }  // namespace tb::testing
