@@ -1,5 +1,6 @@
 #include "creatures/animal_ai.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/random.h"
@@ -108,6 +109,12 @@ void AnimalAI::Play(const char* clip) {
     if (Animation* a = animation.get(); a && !a->IsPlaying(clip)) a->Play(clip);
 }
 
+float AnimalAI::ClipLength(const char* clip) const {
+    const Animation* a = animation.get();
+    const AnimationState* st = a ? a->State(clip) : nullptr;
+    return st ? st->length() : 1.0f;
+}
+
 void AnimalAI::OneShot(const AudioClip& clip) {
     if (AudioSource* s = audioSource.get(); s && clip) s->PlayOneShot(clip);
 }
@@ -121,6 +128,7 @@ void AnimalAI::Face(const Vec3& target) {
 
 void AnimalAI::Update() {
     if (death) return;
+    strikeRest_ -= Time::deltaTime;
     NavMeshAgent* a = agent.get();
     const Vec3 own = transform().position();
     if (GameObject* p = player.get()) {
@@ -141,8 +149,11 @@ void AnimalAI::Update() {
                 mode_ = Mode::Strike;
                 Face(pp);
                 if (a) a->speed = 0.0f;
-                if (!Playing("GetHit") && !Playing("Attack1") && !Playing("Attack2") && !Playing("Attack3")) {
-                    Play(("Attack" + std::to_string(Random::Range(1, 4))).c_str());
+                if (strikeRest_ <= 0.0f && !Playing("GetHit") && !Playing("Attack1") && !Playing("Attack2") &&
+                    !Playing("Attack3")) {
+                    const std::string clip = "Attack" + std::to_string(Random::Range(1, 4));
+                    Play(clip.c_str());
+                    strikeRest_ = ClipLength(clip.c_str());
                     if (!attackSounds.empty())
                         OneShot(attackSounds[static_cast<size_t>(Random::Range(0, static_cast<int>(attackSounds.size())))]);
                     if (shakeEffect) CameraShake::Shake(0.08f, 0.08f, ShakeMode::XY);
@@ -197,6 +208,7 @@ void AnimalAI::SetDamage(int dmg) {
         anim->Stop("GetHit");  // a second hit restarts the flinch
         anim->Play("GetHit");
     }
+    strikeRest_ = std::max(strikeRest_, ClipLength("GetHit"));
     if (animalHealth > 0.0f) {
         StartRoutine(Alert(Random::Range(3, 7)));
         return;

@@ -81,6 +81,8 @@ private:
     void Play(const char* clip);
     bool Playing(const char* clip) const;
     void OneShot(const AudioClip& clip);
+    /// Seconds of the named clip; 1 without one.
+    float ClipLength(const char* clip) const;
     void StrikeTest();
     /// Puts an agent that missed the mesh back on it (a spawn point or a shove off the edge).
     void KeepOnMesh();
@@ -92,6 +94,9 @@ private:
     Mode mode_ = Mode::Wander;
     // One idle wait at a time: a wait started on every frame at the waypoint would move it again and again.
     bool waiting_ = false;
+    // Seconds until the next strike may start: as long as the attack clip (or the flinch) just begun. A chase
+    // frame plays the run clip, which stops the attack clip early, so the clip alone does not pace the strikes.
+    float strikeRest_ = 0.0f;
 };
 
 }  // namespace tb

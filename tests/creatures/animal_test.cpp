@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "tests/ocean/debris_fixture.h"
 
 #include "core/prefs_store.h"
@@ -11,6 +13,7 @@
 #include "creatures/animal_craft.h"
 #include "creatures/animal_generator.h"
 #include "creatures/chest_lock.h"
+#include "items/inventory.h"
 #include "items/message_array.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
@@ -143,6 +146,59 @@ TEST_F(AnimalTest, a_strike_lands_once_per_attack_clip_and_never_on_a_dead_playe
     Frames(60);
     EXPECT_FLOAT_EQ(stats->currentHealth, 0.0f);
 }
+
+TEST_F(AnimalTest, a_player_backing_off_is_struck_once_per_attack_clip_not_each_time_the_chase_resumes) {
+    AnimalAI* boar = Animal("Boar", {0, 0, 0});
+    boar->damage = 1.0f;
+    // In and out of striking distance on alternate frames, as a player walking away from a running boar is:
+    // every chase frame plays the run clip, which stops the attack clip early.
+    for (int i = 0; i < 90; ++i) {
+        player->transform().SetPosition(boar->transform().position() + Vec3{0, 0, i % 2 ? 1.2f : 2.5f});
+        scene->Frame(kFrame);
+    }
+    const float strikes = 100.0f - stats->currentHealth;
+    // The attack clips last 0.7 to 0.9 s: three seconds hold four strikes at most.
+    EXPECT_GE(strikes, 2.0f);
+    EXPECT_LE(strikes, 4.0f);
+}
+
+// A player whom an animal strikes can strike back from where he stands, his view on its body: whether it came at
+// him head on or stands turned partly away (its strike still lands).
+class AnimalReachTest : public AnimalTest, public ::testing::WithParamInterface<std::tuple<const char*, float>> {};
+
+TEST_P(AnimalReachTest, an_animal_striking_the_player_is_within_his_weapons_reach) {
+    const auto [kind, yaw] = GetParam();
+    const AnimalKind* k = nullptr;
+    for (const AnimalKind& c : content.kinds)
+        if (c.name == kind) k = &c;
+    ASSERT_NE(k, nullptr);
+    GameObject* gc = scene->CreateObject("GameController", nullptr, false);
+    auto* inventory = gc->AddComponent<Inventory>();
+    inventory->cam = camera;
+    gc->SetActive(true);
+
+    AnimalAI* animal = Animal(kind, {0, 0, 0});
+    animal->damage = 1.0f;
+    animal->transform().SetRotation(math::Euler(0.0f, yaw, 0.0f));
+    player->transform().SetPosition(animal->transform().position() + Vec3{0, 0, k->attackDistance - 0.02f});
+    scene->Frame(kFrame);
+    ASSERT_EQ(animal->mode(), AnimalAI::Mode::Strike);
+    ASSERT_LT(stats->currentHealth, 100.0f) << "the strike lands";
+
+    const Vec3 body = animal->transform().position() + Vec3{0, k->box.y * 0.5f, 0};
+    camera->transform().SetRotation(math::LookRotation(math::Normalized(body - camera->transform().position())));
+    const float before = animal->animalHealth;
+    inventory->WeaponAttack(15);
+    EXPECT_FLOAT_EQ(animal->animalHealth, before - 15.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, AnimalReachTest,
+                         ::testing::Combine(::testing::Values("Bear", "Boar", "Stag", "Spider", "SpiderRed"),
+                                            ::testing::Values(0.0f, 20.0f)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param)) + "_turned_" +
+                                    std::to_string(static_cast<int>(std::get<1>(info.param)));
+                         });
 
 TEST_F(AnimalTest, a_killed_stag_lies_for_butchering_and_is_replaced_at_a_boar_point) {
     GameObject* map = scene->CreateObject("Map");
