@@ -15,34 +15,60 @@ uniform int tb_PointCount = 0;
 layout(location = 0) in vec3 a_Position;
 layout(location = 1) in vec3 a_Normal;
 layout(location = 3) in vec4 a_Color;
-out vec3 v_World;
-out vec3 v_Normal;
+out vec3 v_LightFront;  // ambient, sun and moon on the face's front and on its back (two-sided materials)
+out vec3 v_LightBack;
+out vec2 v_Grain;
 out vec4 v_Color;
 out vec4 v_Fog;
+#ifdef TB_POINT_LIGHTS
+out vec3 v_World;
+out vec3 v_Normal;
+#endif
+
+vec3 sunAndMoon(vec3 n, float w) {
+    return tbAmbient(n) + tb_LightColor0 * max((dot(n, -tb_LightDir0) + w) / (1.0 + w), 0.0) +
+           tb_LightColor1 * max((dot(n, -tb_LightDir1) + w) / (1.0 + w), 0.0);
+}
+
 void main() {
     vec4 w = tb_Model * vec4(a_Position, 1.0);
-    v_World = w.xyz;
     v_Fog = tbFogVertex(w.xyz);
-    v_Normal = mat3(tb_Model) * a_Normal;
+    vec3 n = normalize(mat3(tb_Model) * a_Normal);
+    // The distant lights and the ambient light are the same over a flat face, and smooth over a curved
+    // one: per vertex, which spares a software rasteriser their sums at every pixel.
+    float wrap = clamp(_Wrap, 0.0, 1.0);
+    v_LightFront = sunAndMoon(n, wrap);
+    v_LightBack = sunAndMoon(-n, wrap);
+    v_Grain = w.xz * vec2(0.9, 0.12) + w.y * 0.3;
     v_Color = a_Color;
+#ifdef TB_POINT_LIGHTS
+    v_World = w.xyz;
+    v_Normal = n;
+#endif
     gl_Position = tb_ViewProj * w;
 }
 #endif
 
 #ifdef FRAGMENT
-in vec3 v_World;
-in vec3 v_Normal;
+in vec3 v_LightFront;
+in vec3 v_LightBack;
+in vec2 v_Grain;
 in vec4 v_Color;
 in vec4 v_Fog;
+#ifdef TB_POINT_LIGHTS
+in vec3 v_World;
+in vec3 v_Normal;
+#endif
 out vec4 o_Color;
 void main() {
-    vec3 n = normalize(v_Normal) * (gl_FrontFacing ? 1.0 : -1.0);
     vec4 albedo = _Color * v_Color;
     // A little grain so flat-coloured parts read as material, not plastic.
-    albedo.rgb *= mix(1.0, 0.78 + 0.44 * texture(tb_Noise, v_World.xz * vec2(0.9, 0.12) + v_World.y * 0.3).a, _Grain);
+    albedo.rgb *= mix(1.0, 0.78 + 0.44 * texture(tb_Noise, v_Grain).a, _Grain);
+    vec3 l = gl_FrontFacing ? v_LightFront : v_LightBack;
+#ifdef TB_POINT_LIGHTS
+    // Lamps near the draw (the renderer builds this only for draws that one reaches).
+    vec3 n = normalize(v_Normal) * (gl_FrontFacing ? 1.0 : -1.0);
     float w = clamp(_Wrap, 0.0, 1.0);
-    vec3 l = tbAmbient(n) + tb_LightColor0 * max((dot(n, -tb_LightDir0) + w) / (1.0 + w), 0.0) +
-             tb_LightColor1 * max((dot(n, -tb_LightDir1) + w) / (1.0 + w), 0.0);
     for (int i = 0; i < tb_PointCount; ++i) {
         vec3 d = tb_PointPos[i].xyz - v_World;
         float d2 = max(dot(d, d), 1e-4);
@@ -51,6 +77,7 @@ void main() {
         fade *= fade / (1.0 + 10.0 * d2 * tb_PointPos[i].w);
         l += tb_PointColor[i].rgb * fade * max((dot(n, d) * inversesqrt(d2) + w) / (1.0 + w), 0.0);
     }
+#endif
     vec3 lit = albedo.rgb * l;
 #ifdef _EMISSION
     lit += _EmissionColor.rgb;

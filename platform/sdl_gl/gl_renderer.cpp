@@ -691,14 +691,16 @@ void Renderer::RenderCamera(const Scene& scene, const Camera& cam, int w, int h)
 
     Plane planes[6];
     FrustumPlanes(pass.viewProj, planes);
-    static const std::string kDefines[8] = {"",
-                                            "TB_DEPTH_TEXTURE",
-                                            "TB_LIGHT1",
-                                            "TB_DEPTH_TEXTURE TB_LIGHT1",
-                                            "TB_NO_FOG",
-                                            "TB_DEPTH_TEXTURE TB_NO_FOG",
-                                            "TB_LIGHT1 TB_NO_FOG",
-                                            "TB_DEPTH_TEXTURE TB_LIGHT1 TB_NO_FOG"};
+    // Pass variants by bit: 1 reads the depth image, 2 the moon shines with the sun, 4 nearer than any fog,
+    // 8 a lamp reaches the draw.
+    static const std::vector<std::string> kDefines = [] {
+        const char* names[4] = {"TB_DEPTH_TEXTURE", "TB_LIGHT1", "TB_NO_FOG", "TB_POINT_LIGHTS"};
+        std::vector<std::string> v(16);
+        for (int bits = 0; bits < 16; ++bits)
+            for (int k = 0; k < 4; ++k)
+                if (bits & (1 << k)) v[static_cast<size_t>(bits)] += (v[static_cast<size_t>(bits)].empty() ? "" : " ") + std::string(names[k]);
+        return v;
+    }();
     const bool light1 = math::SqrMagnitude(lightColor_[1]) > 0.0f;
     const float fogFree = RenderSettings::FogFreeDistance();
     points_ = NearestPointLights(scene, pass.camPos);
@@ -722,10 +724,10 @@ void Renderer::RenderCamera(const Scene& scene, const Camera& cam, int w, int h)
         // every vertex of a raft of structures.
         float dist = inf ? 1e30f : glm::length(b.center - pass.camPos);
         bool fogless = dist + glm::length(b.extents()) < fogFree;
-        Program* p = shaders_.Get(mat->shader(), mat->keywords(),
-                                  kDefines[(readsDepth ? 1 : 0) + (light1 ? 2 : 0) + (fogless ? 4 : 0)]);
-        if (!p) return;
         uint32_t lit = points_.empty() ? 0u : PointLightsReaching(points_, b.center, glm::length(b.extents()));
+        Program* p = shaders_.Get(mat->shader(), mat->keywords(),
+                                  kDefines[(readsDepth ? 1u : 0u) + (light1 ? 2u : 0u) + (fogless ? 4u : 0u) + (lit ? 8u : 0u)]);
+        if (!p) return;
         items_.push_back({Upload(mesh), mat, p, model, dist, mat->renderQueue, lit});
     };
     for (auto* r : tb::Renderer::All()) {

@@ -275,6 +275,69 @@ TEST_F(WindowTest, a_scaled_scene_fills_the_window_at_the_same_place) {
     QualitySettings::renderScale = 0.0f;
 }
 
+// The lit shader's distant lights are summed per vertex and lamps and fog are built in only for the draws
+// they reach: a two-sided plate seen from either side, lit by the sun, by a lamp alone, and deep in fog.
+TEST_F(WindowTest, lit_surfaces_take_the_sun_on_either_face_a_lamp_that_reaches_them_and_thick_fog) {
+    WindowSystem* w = Open();
+    ASSERT_TRUE(w);
+    RenderSettings::ambientMode = AmbientMode::Flat;
+    RenderSettings::ambientLight = Color::Black();
+    RenderSettings::fog = false;
+    GameObject* camObj = scene.CreateObject("Cam");
+    auto* cam = camObj->AddComponent<Camera>();
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->backgroundColor = Color::Black();
+    auto mat = std::make_shared<Material>(shaders::kLit);
+    mat->doubleSided = true;
+    scene.CreateObject("Plate")->AddComponent<MeshRenderer>(MeshBuilder::Plane(8.0f, 8.0f), mat);
+    GameObject* sunObj = scene.CreateObject("Sun");
+    auto* sun = sunObj->AddComponent<Light>();
+    sun->intensity = 0.5f;
+    GameObject* lampObj = scene.CreateObject("Lamp");
+    lampObj->transform().SetPosition({0.0f, 1.0f, 0.0f});
+    auto* lamp = lampObj->AddComponent<Light>();
+    lamp->type = LightType::Point;
+    lamp->range = 5.0f;
+    lamp->SetEnabled(false);
+    auto centre = [&] { return Pixel(w->ReadPixels(), 640, 360).luma(); };
+    auto view = [&](float camY, float camPitch, float sunPitch) {
+        camObj->transform().SetPosition({0.0f, camY, 0.0f});
+        camObj->transform().SetRotation(math::Euler(camPitch, 0.0f, 0.0f));
+        sunObj->transform().SetRotation(math::Euler(sunPitch, 0.0f, 0.0f));
+        Frames(1);
+        return centre();
+    };
+    // From above and from below, with the sun on the seen face and on the other one.
+    EXPECT_NEAR(view(5.0f, 90.0f, 90.0f), 128, 4) << "top face, sun on it";
+    EXPECT_LT(view(5.0f, 90.0f, -90.0f), 3) << "top face, sun from below";
+    EXPECT_NEAR(view(-5.0f, -90.0f, -90.0f), 128, 4) << "bottom face, sun on it";
+    EXPECT_LT(view(-5.0f, -90.0f, 90.0f), 3) << "bottom face, sun from above";
+
+    // No sun: the lamp alone lights the top face, only while it shines.
+    sun->SetEnabled(false);
+    EXPECT_LT(view(5.0f, 90.0f, 90.0f), 3);
+    lamp->SetEnabled(true);
+    EXPECT_GT(view(5.0f, 90.0f, 90.0f), 100) << "a lamp 1 m above the plate";
+    lamp->SetEnabled(false);
+
+    // Fog thick enough to show at 5 m takes the plate; the usual sea haze leaves it as it is.
+    sun->SetEnabled(true);
+    RenderSettings::fog = true;
+    RenderSettings::fogFromSky = false;
+    RenderSettings::fogColor = Color{0.0f, 0.0f, 1.0f, 1.0f};
+    RenderSettings::fogMaximum = 1.0f;
+    RenderSettings::fogMode = FogMode::ExponentialSquared;
+    RenderSettings::fogDensity = 0.0016f;
+    view(5.0f, 90.0f, 90.0f);
+    Rgb clear = Pixel(w->ReadPixels(), 640, 360);
+    EXPECT_NEAR(clear.b, clear.r, 2) << "no fog shows at 5 m in the sea haze";
+    RenderSettings::fogDensity = 0.5f;
+    Frames(1);
+    Rgb fogged = Pixel(w->ReadPixels(), 640, 360);
+    EXPECT_GT(fogged.b, 200) << "thick fog";
+    EXPECT_LT(fogged.r, 20);
+}
+
 // Where the camera draws the sky the clouds are drawn in the sky's own pass: they still show over the sky,
 // in their material's colours, and nowhere over the sea.
 TEST_F(WindowTest, clouds_show_over_the_sky_in_their_colours_and_not_over_the_sea) {
