@@ -1,11 +1,12 @@
 // Dragging an item by what it is, as a player drags the stack they see: a bot need not know which hotbar position
-// or inventory slot a pickup went to.
+// or inventory slot a pickup went to; and what the hotbar holds, which a tap can use.
 
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "core/game_module.h"
+#include "core/prefs_store.h"
 #include "core/scene.h"
 #include "items/inventory.h"
 #include "items/slot.h"
@@ -49,12 +50,32 @@ bool DragHeld(Scene& scene, const std::vector<std::string>& args, std::ostream&,
     return false;
 }
 
+// Only what a tap on a hotbar position can use: "hotbar 2 Coconut 4" lines, as `dump items` prints them.
+bool DumpHotbar(Scene& scene, const std::vector<std::string>&, std::ostream& out, std::string& error) {
+    Inventory* inv = Inventory::OfScene(scene);
+    if (!inv) {
+        error = "no inventory in this scene";
+        return false;
+    }
+    const std::vector<Slot*> slots = inv->HotbarSlots();
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (GameObject* item = slots[i]->item()) {
+            const std::string name = TemplateName(item->name());
+            out << "hotbar " << i << " " << name << " " << PrefsStore::GetInt(name) << "\n";
+        }
+    return true;
+}
+
 }  // namespace
 }  // namespace tb
 
 TB_GAME_MODULE(drag_held) {
     tb::GameModule m{"drag_held"};
     m.after = {"items"};
-    m.commands = [](tb::ScriptCommands& cmds) { cmds.Add("carry", "carry ITEM TO (drags the stack of ITEM, in the hotbar or the open inventory, onto TO)", tb::DragHeld); };
+    m.commands = [](tb::ScriptCommands& cmds) {
+        cmds.Add("carry", "carry ITEM TO (drags the stack of ITEM, in the hotbar or the open inventory, onto TO)",
+                 tb::DragHeld);
+        cmds.Add("dump hotbar", "dump hotbar", tb::DumpHotbar);
+    };
     return m;
 }
