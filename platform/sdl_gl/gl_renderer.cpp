@@ -1,5 +1,7 @@
 #include "platform/sdl_gl/gl_renderer.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -145,6 +147,13 @@ bool Renderer::Init(std::string& error) {
     windowHasDepth_ = depthBits >= 24;
     const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     software_ = name && (std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") || std::strstr(name, "SwiftShader"));
+    // A software rasteriser bins every frame into blocks it frees at the frame's end; the C library then hands
+    // the top of the heap back to the system and faults it in again page by page on the next frame (a tenth
+    // of the drawing thread's time with a big raft). Keep up to 64 MiB of freed heap instead.
+    if (software_) {
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        mallopt(M_TOP_PAD, 8 << 20);
+    }
 
     // Noise: r = fbm height, g/b = its slope, a = a finer fbm. Used by the sea, the clouds and the moon.
     std::vector<float> h(kNoiseSize * kNoiseSize), fine(kNoiseSize * kNoiseSize);
