@@ -52,7 +52,9 @@ GameObject* HookTemplate(Scene& scene, const char* path, const char* model) {
     auto* f = t->AddComponent<Float>();
     f->itHook = true;
     f->density = 400.0f;
-    f->speed = 5.0f;
+    // No drift while it flies: the current would carry it metres aside of its aim. Landing sets the speed
+    // it comes home at.
+    f->speed = 0.0f;
     if (auto mesh = LoadMesh(model)) {
         auto mat = std::make_shared<Material>(shaders::kLit);
         mat->name = "Hook";

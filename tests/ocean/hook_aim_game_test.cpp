@@ -37,7 +37,7 @@ TEST(HookAimGame, with_nothing_on_its_way_the_aim_says_so_and_keeps_the_view) {
     auto [status, out] = Game(dir, "frames 3\ntap \"Canvas/Hotbar/Slot 0\"\nframes 2\n"
                                    "tap \"Canvas/Panels/CraftsPanel/HookCraft\"\nframes 2\n"
                                    "tap \"Canvas/Panels/CraftsPanel/CloseCrafts\"\nframes 2\n"
-                                   "dump player\naim hook Box 6 3.7\ndump player\naim hook Box 0 1\nquit\n");
+                                   "dump player\naim hook Box 6 0\ndump player\naim hook Box 0 1\nquit\n");
     EXPECT_NE(status, 0) << "a reach of 0 is refused\n" << out;
     EXPECT_NE(out.find("aim none in 9999"), std::string::npos) << out;
     const auto first = out.find("yaw"), second = out.find("yaw", first + 1);
