@@ -457,7 +457,7 @@ bool ScriptRunner::RunBlock(const Line& l, bool& waits, bool& handled) {
                     std::string text;
                     for (size_t i = 1; i < condEnd; ++i) text += (i > 1 ? " " : "") + w[i];
                     return Fail(l, "\"" + text + "\" still " + (cmd == "until" ? "false" : "true") + " after " +
-                                       w.back() + " s of game time");
+                                       w.back() + " s");
                 }
             }
         }
@@ -480,7 +480,7 @@ bool ScriptRunner::RunBlock(const Line& l, bool& waits, bool& handled) {
 
 bool ScriptRunner::Fail(const Line& l, const std::string& why) {
     failed_ = true;
-    failure_ = Where(l) + why;
+    failure_ = Where(l) + why + " (game time " + FormatFixed(gameSeconds_, 1) + " s)";
     return false;
 }
 

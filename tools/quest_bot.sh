@@ -49,6 +49,12 @@ for stretch in "$TB_ROOT"/tools/questbot/[0-9][0-9]_*.txt; do
   real=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
   # A stretch ends with "dump time": the frames it played, 1/30 s of game time each, headless.
   frames=$(awk '/^time frames / { f = $3 } END { print f + 0 }' "$WORK/$name.out")
+  # A stretch that failed says how far it got on stderr instead.
+  if [ "$frames" = 0 ]; then
+    frames=$(sed -n 's/.*(game time \([0-9.]*\) s).*/\1/p' "$WORK/$name.err" | tail -1 |
+      awk '{ printf "%.0f", $1 * 30 }')
+    frames=${frames:-0}
+  fi
   quest=$(awk '/^quest [0-9]+ of / { q = $2; p = $6 } END { if (q == "") print "unknown"; else print q " progress " p }' \
     "$WORK/$name.out")
   game=$(awk -v f="$frames" 'BEGIN { printf "%.0f", f / 30 }')

@@ -367,7 +367,7 @@ TEST_F(HeadlessRun, scripts_loop_and_branch_on_what_the_game_shows) {
     EXPECT_EQ(r.out.find("never"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("a second passed\ntime frames "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("hook ready\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\"shown NoSuchPanel\" still false after 3 s of game time"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"shown NoSuchPanel\" still false after 3 s (game time "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("unreachable"), std::string::npos) << r.out;
 }
 
