@@ -30,6 +30,7 @@ void FirstPersonController::Start() {
     m_CharacterController = GetComponent<CharacterController>();
     if (GameObject* cam = scene().FindWithTag("MainCamera")) m_Camera = cam->GetComponent<Camera>();
     m_AudioSource = GetComponent<AudioSource>();
+    if (!playerStats) playerStats = GetComponent<PlayerStats>();
     m_StepCycle = m_NextStep = 0.0f;
     m_Jumping = false;
     if (Camera* cam = m_Camera.get()) m_MouseLook.Init(transform(), cam->transform());
@@ -66,6 +67,11 @@ void FirstPersonController::FixedUpdate() {
     float speed = m_IsWalking ? m_WalkSpeed : m_RunSpeed;
     m_Input = Input::GetAxis2("Joystick");
     if (glm::length(m_Input) > 1.0f) m_Input = glm::normalize(m_Input);
+    // Behind the game-over window the body only falls: the joystick and the jump button still send input.
+    if (const PlayerStats* ps = playerStats.get(); ps && ps->gameOver) {
+        m_Input = Vec2{0.0f};
+        m_Jump = false;
+    }
 
     // Walk along the ground under the capsule so that slopes neither slow nor launch the player.
     Vec3 desired = transform().forward() * m_Input.y + transform().right() * m_Input.x;
@@ -185,6 +191,7 @@ void FirstPersonController::RemapReferences(const CloneMap& map) {
     map.Remap(m_Camera);
     map.Remap(m_CharacterController);
     map.Remap(m_AudioSource);
+    map.Remap(playerStats);
 }
 
 }  // namespace tb

@@ -17,6 +17,7 @@
 namespace tb {
 
 class Camera;
+class PlayerStats;
 class Water;
 
 /// Layers of the hand models: drawn over the world on land, in the world while swimming.
@@ -57,6 +58,8 @@ public:
     Ref<CharacterController> m_CharacterController;
     Ref<AudioSource> m_AudioSource;
     Ref<Water> waterScript;
+    /// The player's vitals: once dead, the controls walk and jump no more.
+    Ref<PlayerStats> playerStats;
 
     /// Speed of the last physics step's walk (m/s), after the water and jump rules.
     float speed() const { return speed_; }

@@ -17,6 +17,7 @@
 #include "player/first_person_controller.h"
 #include "player/mouse_look.h"
 #include "player/player_movement.h"
+#include "player/player_stats.h"
 #include "player/water.h"
 #include "quests/localization.h"
 #include "tests/support/fresh_state.h"
@@ -143,6 +144,23 @@ TEST_F(MovementTest, the_joystick_walks_the_player_across_the_deck_at_walking_sp
     Input::SetAxis2("Joystick", {-1.0f, 0.0f});
     Seconds(0.2f);
     EXPECT_NEAR((pos() - before).x, -0.2f * fpc->m_WalkSpeed, 0.08f);
+}
+
+TEST_F(MovementTest, after_death_the_joystick_and_the_jump_button_move_the_player_no_more) {
+    Build();
+    auto* stats = player->AddComponent<PlayerStats>();
+    Settle();
+    stats->currentHealth = 0.0f;
+    Frame();
+    ASSERT_TRUE(stats->gameOver);
+    Settle();  // put back on the deck by death
+    const Vec3 before = pos();
+    Input::SetAxis2("Joystick", {0.6f, 1.0f});
+    Input::SetButton("Jump", true);
+    Frame();
+    Input::SetButton("Jump", false);
+    Seconds(1.0f);
+    EXPECT_LT(glm::distance(pos(), before), 0.05f);
 }
 
 TEST_F(MovementTest, walking_off_the_raft_falls_into_the_sea_swims_at_half_speed_and_sends_the_shark_after_three_seconds) {
