@@ -18,7 +18,7 @@
 // `stress_bench --instructions [--frames N] [--jobs J]` counts instead of timing: every point of the stress
 // scene and of both series runs under callgrind, which counts the instructions of each measured frame. Those do
 // not move with the load others put on the machine, so the slopes printed from them are the ones to compare
-// between runs.
+// between runs. The load of each raft (the scene built, the structures read from the file) is counted too.
 
 #include <benchmark/benchmark.h>
 
@@ -226,8 +226,10 @@ public:
             std::exit(1);
         }
         RegisterScenes(scene_, modules_, content_);
+        if (aroundLoad) aroundLoad(true);
         scene_.LoadSceneNow(0);
         Frame();  // Start hooks: the structures are built from the file here
+        if (aroundLoad) aroundLoad(false);
         ScatterDebris(debris);
         if (inventoryOpen) OpenInventory();
         for (int i = 0; i < kWarmUpFrames; ++i) Frame();
@@ -236,6 +238,9 @@ public:
         scene_.Quit();
         PrefsStore::Close();
     }
+
+    /// Called before (true) and after (false) the scene is built and its structures read, for the counting mode.
+    static inline void (*aroundLoad)(bool before) = nullptr;
 
     Scene& scene() { return scene_; }
     UiSystem* ui() { return scene_.GetSystem<UiSystem>(); }
@@ -569,6 +574,16 @@ int CountFramesChild(int structures, int debris, int frames) {
         std::fprintf(stderr, "stress_bench: --count-point runs under callgrind; use --instructions\n");
         return 2;
     }
+    // The first dump is the load: the scene built and the raft read from the structure file.
+    StressGame::aroundLoad = [](bool before) {
+        if (before) {
+            CALLGRIND_START_INSTRUMENTATION;
+            CALLGRIND_ZERO_STATS;
+        } else {
+            CALLGRIND_DUMP_STATS;
+            CALLGRIND_STOP_INSTRUMENTATION;
+        }
+    };
     StressGame game(structures, debris);
     CALLGRIND_START_INSTRUMENTATION;
     CALLGRIND_ZERO_STATS;
@@ -590,6 +605,7 @@ struct CountPoint {
     std::string dir;
     pid_t pid = 0;
     std::vector<double> frames;  // instructions of each measured frame
+    double load = 0;             // instructions of the load
 };
 
 // The instructions of each frame a child dumped: one file per dump, numbered in order after the base name; the
@@ -681,7 +697,11 @@ int CountInstructions(const std::string& self, int frames, int jobs) {
             if (p.pid == done) {
                 --running;
                 p.frames = ReadDumps(p.dir);
-                bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && int(p.frames.size()) == frames;
+                bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && int(p.frames.size()) == frames + 1;
+                if (ok) {
+                    p.load = p.frames.front();
+                    p.frames.erase(p.frames.begin());
+                }
                 if (!ok) {
                     std::fprintf(stderr, "stress_bench: the point %d structures, %d debris failed; see %s/log\n",
                                  p.structures, p.debris, p.dir.c_str());
@@ -690,7 +710,7 @@ int CountInstructions(const std::string& self, int frames, int jobs) {
             }
     }
     if (failed) return 1;
-    SeriesMap series;
+    SeriesMap series, loads;
     for (auto& p : points) {
         double sum = 0;
         for (double f : p.frames) sum += f;
@@ -700,10 +720,14 @@ int CountInstructions(const std::string& self, int frames, int jobs) {
                         "p99 %.3f M, max %.3f M\n",
                         p.structures, p.debris, Percentile(p.frames, 0.5) / 1e6, mean, Percentile(p.frames, 0.99) / 1e6,
                         Percentile(p.frames, 1.0) / 1e6);
-        if (p.debris == kStressDebris) series["structures"].emplace_back(p.structures, mean);
+        if (p.debris == kStressDebris) {
+            series["structures"].emplace_back(p.structures, mean);
+            loads["load by structures"].emplace_back(p.structures, p.load / 1e6);
+        }
         if (p.structures == kStressStructures) series["debris"].emplace_back(p.debris, mean);
     }
     PrintSlopes(series, "M instructions (mean)", "k instructions", 1000.0);
+    PrintSlopes(loads, "M instructions (the scene built, its raft read)", "k instructions", 1000.0);
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
     return 0;
