@@ -99,6 +99,12 @@ public:
     Bounds bounds;
     /// Not written to any save; informational (the sky dome).
     bool neverSaved = false;
+    /// Model meshes only: the same model without its parts smaller than kCoarseDetail, without bevels and
+    /// with half the segments round, drawn once the camera is farther than kCoarseFrom from the draw's bounds.
+    /// Null when that would not save much, and on copies (which are made to be edited).
+    std::shared_ptr<Mesh> coarse;
+    static constexpr float kCoarseDetail = 0.03f;  // metres: 1.6 pixels at kCoarseFrom in a 720-line view
+    static constexpr float kCoarseFrom = 12.0f;    // metres
 
     void RecalculateBounds();
     /// Smooth normals from the triangles.

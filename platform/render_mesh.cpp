@@ -459,6 +459,9 @@ bool ReadShading(const nlohmann::json& j, bool& flat) {
     return true;
 }
 
+// Set while the coarse version of a model is built (see Mesh::coarse).
+thread_local bool t_coarse = false;
+
 struct ModelCache {
     std::mutex mu;
     std::map<std::string, std::shared_ptr<Mesh>, std::less<>> meshes;
@@ -537,6 +540,10 @@ bool BuildPart(const nlohmann::json& part, const std::string& where, MeshBuilder
     if (!num("segments", 16, segF) || !num("rings", 12, ringsF) || !num("divisions", 1, divF)) return false;
     int seg = std::max(3, static_cast<int>(segF)), rings = std::max(2, static_cast<int>(ringsF));
     int div = std::max(1, static_cast<int>(divF));
+    if (t_coarse) {
+        seg = std::max(std::min(seg, 5), seg / 2);
+        rings = std::max(std::min(rings, 3), rings / 2);
+    }
 
     std::shared_ptr<Mesh> piece;
     if (part.contains("model")) {
@@ -586,6 +593,7 @@ bool BuildPart(const nlohmann::json& part, const std::string& where, MeshBuilder
                 return false;
             }
             bevel = part["bevel"].get<float>();
+            if (t_coarse) bevel = 0.0f;  // checked against the full model's sizes already
         }
         float r, h;
         if (shape == "box") {
@@ -683,6 +691,16 @@ bool BuildPart(const nlohmann::json& part, const std::string& where, MeshBuilder
             return false;
         }
         count = rep["count"].get<int>();
+    }
+    if (t_coarse && !piece->vertices.empty()) {
+        // Nails, lashings and rims: gone from afar.
+        Vec3 lo = piece->vertices[0], hi = lo;
+        for (const Vec3& v : piece->vertices) {
+            lo = glm::min(lo, v);
+            hi = glm::max(hi, v);
+        }
+        Vec3 size = (hi - lo) * glm::abs(scl);
+        if (std::max({size.x, size.y, size.z}) < Mesh::kCoarseDetail) return true;
     }
     for (int i = 0; i < count; ++i) {
         Mat4 m = glm::translate(Mat4(1.0f), pos + step * static_cast<float>(i)) * glm::mat4_cast(math::Euler(rot)) *
@@ -880,6 +898,17 @@ std::shared_ptr<Mesh> ParseModel(std::string_view json, std::string_view source,
     }
     auto mesh = BuildModel(j, src, 0, error);
     if (mesh && j.contains("name") && j["name"].is_string()) mesh->name = j["name"].get<std::string>();
+    if (mesh && !t_coarse) {
+        t_coarse = true;
+        std::string ignored;
+        auto coarse = BuildModel(j, src, 0, ignored);
+        t_coarse = false;
+        // Kept only where it spares a good part of the triangles.
+        if (coarse && !coarse->triangles.empty() && coarse->triangles.size() * 10 < mesh->triangles.size() * 7) {
+            coarse->name = mesh->name;
+            mesh->coarse = coarse;
+        }
+    }
     return mesh;
 }
 

@@ -732,12 +732,15 @@ void Renderer::RenderCamera(const Scene& scene, const Camera& cam, int w, int h)
         // Wholly nearer than the fog's first visible step: built without the fog, whose sky look-up costs
         // every vertex of a raft of structures.
         float dist = inf ? 1e30f : glm::length(b.center - pass.camPos);
-        bool fogless = dist + glm::length(b.extents()) < fogFree;
-        uint32_t lit = points_.empty() ? 0u : PointLightsReaching(points_, b.center, glm::length(b.extents()));
+        const float radius = glm::length(b.extents());
+        bool fogless = dist + radius < fogFree;
+        uint32_t lit = points_.empty() ? 0u : PointLightsReaching(points_, b.center, radius);
         Program* p = shaders_.Get(mat->shader(), mat->keywords(),
                                   kDefines[(readsDepth ? 1u : 0u) + (light1 ? 2u : 0u) + (fogless ? 4u : 0u) + (lit ? 8u : 0u)]);
         if (!p) return;
-        items_.push_back({Upload(mesh), mat, p, model, dist, mat->renderQueue, lit});
+        // Past where its small parts shrink under two pixels a model is drawn without them.
+        const bool coarse = mesh->coarse && dist - radius > Mesh::kCoarseFrom;
+        items_.push_back({Upload(coarse ? mesh->coarse : mesh), mat, p, model, dist, mat->renderQueue, lit});
     };
     for (auto* r : tb::Renderer::All()) {
         auto* mr = dynamic_cast<MeshRenderer*>(r);

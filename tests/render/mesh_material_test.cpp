@@ -430,6 +430,30 @@ TEST(Renderer, enabled_renderers_lights_and_cameras_are_listed_for_the_backend) 
 }
 
 
+// From afar a model is drawn without its small parts, bevels and half its segments round; the coarse version
+// keeps the model's size, and a model with nothing to spare, or a copy made to be edited, carries none.
+TEST(ModelDescription, a_coarse_version_drops_small_parts_bevels_and_segments_and_keeps_the_size) {
+    std::string err;
+    auto plank = ParseModel(R"({"parts": [
+        {"shape": "box", "size": [2, 0.1, 0.5], "bevel": 0.02},
+        {"shape": "cylinder", "radius": 0.1, "height": 0.6, "segments": 16, "position": [0.8, 0.3, 0]},
+        {"shape": "box", "size": [0.01, 0.02, 0.01], "position": [0.5, 0.06, 0], "repeat": {"count": 6, "step": [-0.2, 0, 0]}}
+    ]})", "plank", err);
+    ASSERT_TRUE(plank) << err;
+    ASSERT_TRUE(plank->coarse);
+    const Mesh& c = *plank->coarse;
+    EXPECT_LT(c.triangles.size() * 2, plank->triangles.size());
+    // A plain box (12) and an 8-sided cylinder with its caps; no nail.
+    EXPECT_EQ(c.triangles.size() / 3, 12u + 8u * 4u);
+    for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(c.bounds.size[axis], plank->bounds.size[axis], 1e-4f) << axis;
+    for (const Vec3& v : c.vertices) EXPECT_FALSE(v.y > 0.051f && v.y < 0.2f && std::abs(v.x) < 0.7f) << "a nail vertex";
+
+    auto plain = ParseModel(R"({"parts": [{"shape": "box", "size": [1, 1, 1]}]})", "plain", err);
+    ASSERT_TRUE(plain) << err;
+    EXPECT_FALSE(plain->coarse);
+    EXPECT_FALSE(Mesh(*plank).coarse);
+}
+
 // The fog-free reach must end where the lit shader's fog (common.glsl, tbFogFactor) first moves a colour by an
 // 8-bit step: a reach too long would leave a draw unfogged where the fog shows.
 TEST(RenderSettings, the_fog_free_distance_ends_where_the_shaders_fog_reaches_one_step) {
