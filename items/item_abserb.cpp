@@ -1,5 +1,9 @@
 #include "items/item_abserb.h"
 
+#include <vector>
+
+#include "core/math.h"
+
 #include "building/crafting.h"
 #include "core/prefs_store.h"
 #include "core/random.h"
@@ -26,6 +30,12 @@ void Show(const Ref<GameObject>& o, bool on) {
 }
 
 void Post(const char* key) { MessageArray::Post(Localization::GetText(key)); }
+
+// A station's button: the first child of its second child.
+GameObject* StationButton(GameObject& station) {
+    GameObject* second = station.GetChild(1);
+    return second ? second->GetChild(0) : nullptr;
+}
 
 bool IsStationTag(const std::string& t) {
     static const char* tags[] = {"WaterFilter", "Cooking", "Mill", "Stove", "FishTrap", "Hoist",
@@ -191,11 +201,11 @@ void ItemAbserb::OnTriggerEnter(Collider& other) {
     if (IsStationTag(tag)) {
         if (tag != "Hoist")
             if (auto* inv = inventoryManager.get()) inv->ResetButtons();
-        GameObject* second = obj.GetChild(1);
-        GameObject* button = second ? second->GetChild(0) : nullptr;
-        if (button) {
-            button->SetActive(true);
-            currButtonTrigered = button;
+        if (StationButton(obj)) {
+            bool known = false;
+            for (const Ref<GameObject>& z : stationZones_) known = known || z.get() == &obj;
+            if (!known) stationZones_.emplace_back(&obj);
+            ShowNearestStation();
         }
     } else if (tag == "HoistCall") {
         if (auto* call = obj.GetComponent<HoistCall>()) call->SetEnabled(true);
@@ -236,8 +246,15 @@ void ItemAbserb::OnTriggerExit(Collider& other) {
     GameObject& obj = other.gameObject();
     const std::string& tag = obj.tag();
     if (IsStationTag(tag)) {
-        GameObject* second = obj.GetChild(1);
-        if (GameObject* button = second ? second->GetChild(0) : nullptr) button->SetActive(false);
+        std::erase_if(stationZones_, [&obj](const Ref<GameObject>& z) { return !z || z.get() == &obj; });
+        if (GameObject* button = StationButton(obj)) {
+            button->SetActive(false);
+            // Still in another station's zone: its button comes back.
+            if (currButtonTrigered.get() == button) {
+                currButtonTrigered = nullptr;
+                ShowNearestStation();
+            }
+        }
         // Walking away from a station closes its window as well.
         if (auto* station = obj.GetComponent<Station>()) station->ClosePanel();
     } else if (tag == "HoistCall") {
@@ -259,6 +276,31 @@ void ItemAbserb::OnTriggerExit(Collider& other) {
     } else if (tag == "Engine") {
         if (engineButton && engineButton->activeSelf()) Show(engineButton, false);
     }
+}
+
+void ItemAbserb::Update() {
+    // Walking from one station to the next within both zones hands the button over; not once the hotbar hid it.
+    if (stationZones_.size() > 1 && currButtonTrigered) ShowNearestStation();
+}
+
+void ItemAbserb::ShowNearestStation() {
+    std::erase_if(stationZones_, [](const Ref<GameObject>& z) { return !z || z->destroyed(); });
+    const Vec3 at = transform().position();
+    GameObject* nearest = nullptr;
+    float best = 0.0f;
+    for (const Ref<GameObject>& z : stationZones_) {
+        const float d = math::Distance(z->transform().position(), at);
+        if (!nearest || d < best) {
+            nearest = z.get();
+            best = d;
+        }
+    }
+    for (const Ref<GameObject>& z : stationZones_)
+        if (GameObject* b = StationButton(*z); b && z.get() != nearest && b->activeSelf()) b->SetActive(false);
+    if (!nearest) return;
+    GameObject* b = StationButton(*nearest);
+    if (!b->activeSelf()) b->SetActive(true);
+    currButtonTrigered = b;
 }
 
 void ItemAbserb::HideButton() {

@@ -4,6 +4,7 @@
 // inside. Sits on the second child of the object tagged "Player".
 
 #include <string>
+#include <vector>
 
 #include "core/class_wide.h"
 #include "core/component.h"
@@ -43,6 +44,7 @@ public:
 protected:
     void Awake() override;
     void Start() override;
+    void Update() override;
     void OnTriggerEnter(Collider& other) override;
     void OnTriggerExit(Collider& other) override;
     void RemapReferences(const CloneMap& m) override;
@@ -56,6 +58,12 @@ private:
     bool Grant(const std::string& key, int n);
     void ReportQuest(int n);
     void ShowZoneButton(const Ref<GameObject>& button, bool resetHands);
+    /// Of the station zones the player stands in, shows the nearest one's button alone and remembers it.
+    void ShowNearestStation();
+
+    // Station zones the player stands in. Their buttons sit at one place on screen: with two shown, a tap would
+    // open whichever is drawn last, so only the nearer station's shows.
+    std::vector<Ref<GameObject>> stationZones_;
 };
 
 }  // namespace tb

@@ -278,5 +278,47 @@ TEST_F(PickupTest, zones_say_what_is_missing_or_show_their_button_and_islands_se
     EXPECT_FALSE(button->activeSelf());
 }
 
+TEST_F(PickupTest, standing_in_two_station_zones_shows_only_the_nearer_stations_button) {
+    BuildWithPickup();
+    const Vec3 me = absorb->transform().position();
+    auto station = [&](const char* tag, const Vec3& at) {
+        GameObject* s = scene().CreateObject(tag);
+        s->SetTag(tag);
+        s->transform().SetPosition(me + at);
+        scene().CreateObject("Model", s);
+        GameObject* zone = scene().CreateObject("Zone", s);
+        scene().CreateObject("Button", zone, false);
+        return s;
+    };
+    GameObject* filter = station("WaterFilter", {1.0f, 0, 0});
+    GameObject* grill = station("Cooking", {0, 0, 2.5f});
+    auto shown = [](GameObject* s) { return s->GetChild(1)->GetChild(0)->activeSelf(); };
+    auto* filterZone = filter->AddComponent<BoxCollider>(Vec3{4.0f});
+    auto* grillZone = grill->AddComponent<BoxCollider>(Vec3{4.0f});
+
+    ComponentHooks::TriggerEnter(*absorb, *filterZone);
+    ComponentHooks::TriggerEnter(*absorb, *grillZone);
+    EXPECT_TRUE(shown(filter));
+    EXPECT_FALSE(shown(grill)) << "one button at a time, so that a tap opens the station the player stands at";
+
+    // Walking over to the grill within both zones hands the button over.
+    filter->transform().SetPosition(me + Vec3{2.8f, 0, 0});
+    Frames(1);
+    EXPECT_FALSE(shown(filter));
+    EXPECT_TRUE(shown(grill));
+
+    // Out of the grill's zone, still in the filter's: its button is back.
+    ComponentHooks::TriggerExit(*absorb, *grillZone);
+    EXPECT_TRUE(shown(filter));
+    EXPECT_FALSE(shown(grill));
+
+    // The hotbar hides it, and it stays hidden while the player stays.
+    ComponentHooks::TriggerEnter(*absorb, *grillZone);
+    absorb->HideButton();
+    Frames(2);
+    EXPECT_FALSE(shown(filter));
+    EXPECT_FALSE(shown(grill));
+}
+
 }  // namespace
 }  // namespace tb::testing
