@@ -16,7 +16,9 @@ layout(location = 0) in vec3 a_Position;
 layout(location = 1) in vec3 a_Normal;
 layout(location = 3) in vec4 a_Color;
 out vec3 v_LightFront;  // ambient, sun and moon on the face's front and on its back (two-sided materials)
+#ifdef TB_TWO_SIDED
 out vec3 v_LightBack;
+#endif
 out vec2 v_Grain;
 out vec4 v_Color;
 out vec4 v_Fog;
@@ -38,7 +40,9 @@ void main() {
     // one: per vertex, which spares a software rasteriser their sums at every pixel.
     float wrap = clamp(_Wrap, 0.0, 1.0);
     v_LightFront = sunAndMoon(n, wrap);
+#ifdef TB_TWO_SIDED
     v_LightBack = sunAndMoon(-n, wrap);
+#endif
     v_Grain = w.xz * vec2(0.9, 0.12) + w.y * 0.3;
     v_Color = a_Color;
 #ifdef TB_POINT_LIGHTS
@@ -51,7 +55,9 @@ void main() {
 
 #ifdef FRAGMENT
 in vec3 v_LightFront;
+#ifdef TB_TWO_SIDED
 in vec3 v_LightBack;
+#endif
 in vec2 v_Grain;
 in vec4 v_Color;
 in vec4 v_Fog;
@@ -64,7 +70,11 @@ void main() {
     vec4 albedo = _Color * v_Color;
     // A little grain so flat-coloured parts read as material, not plastic.
     albedo.rgb *= mix(1.0, 0.78 + 0.44 * texture(tb_Noise, v_Grain).a, _Grain);
+#ifdef TB_TWO_SIDED
     vec3 l = gl_FrontFacing ? v_LightFront : v_LightBack;
+#else
+    vec3 l = v_LightFront;  // back faces are culled
+#endif
 #ifdef TB_POINT_LIGHTS
     // Lamps near the draw (the renderer builds this only for draws that one reaches).
     vec3 n = normalize(v_Normal) * (gl_FrontFacing ? 1.0 : -1.0);

@@ -701,12 +701,12 @@ void Renderer::RenderCamera(const Scene& scene, const Camera& cam, int w, int h)
     Plane planes[6];
     FrustumPlanes(pass.viewProj, planes);
     // Pass variants by bit: 1 reads the depth image, 2 the moon shines with the sun, 4 nearer than any fog,
-    // 8 a lamp reaches the draw.
+    // 8 a lamp reaches the draw, 16 both faces are drawn.
     static const std::vector<std::string> kDefines = [] {
-        const char* names[4] = {"TB_DEPTH_TEXTURE", "TB_LIGHT1", "TB_NO_FOG", "TB_POINT_LIGHTS"};
-        std::vector<std::string> v(16);
-        for (int bits = 0; bits < 16; ++bits)
-            for (int k = 0; k < 4; ++k)
+        const char* names[5] = {"TB_DEPTH_TEXTURE", "TB_LIGHT1", "TB_NO_FOG", "TB_POINT_LIGHTS", "TB_TWO_SIDED"};
+        std::vector<std::string> v(32);
+        for (int bits = 0; bits < 32; ++bits)
+            for (int k = 0; k < 5; ++k)
                 if (bits & (1 << k)) v[static_cast<size_t>(bits)] += (v[static_cast<size_t>(bits)].empty() ? "" : " ") + std::string(names[k]);
         return v;
     }();
@@ -736,7 +736,8 @@ void Renderer::RenderCamera(const Scene& scene, const Camera& cam, int w, int h)
         bool fogless = dist + radius < fogFree;
         uint32_t lit = points_.empty() ? 0u : PointLightsReaching(points_, b.center, radius);
         Program* p = shaders_.Get(mat->shader(), mat->keywords(),
-                                  kDefines[(readsDepth ? 1u : 0u) + (light1 ? 2u : 0u) + (fogless ? 4u : 0u) + (lit ? 8u : 0u)]);
+                                  kDefines[(readsDepth ? 1u : 0u) + (light1 ? 2u : 0u) + (fogless ? 4u : 0u) + (lit ? 8u : 0u) +
+                                           (mat->doubleSided ? 16u : 0u)]);
         if (!p) return;
         // Past where its small parts shrink under two pixels a model is drawn without them.
         const bool coarse = mesh->coarse && dist - radius > Mesh::kCoarseFrom;
