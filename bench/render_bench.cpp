@@ -3,7 +3,7 @@
 // the game's scenes in every round, so a figure taken on a busy machine is still comparable as a ratio.
 //
 //   render_bench [--rounds R] [--frames N] [--cores C] [--game PATH] [--scenes noon,midnight,rain,stress]
-//                [--scene NAME=SCRIPT]... [--variant SCENE "GAME OPTIONS"]...
+//                [--scene NAME=SCRIPT]... [--variant SCENE "GAME OPTIONS"]... [--compare PATH "GAME OPTIONS"]
 //
 // Each round starts the floor, then the game once per scene (noon, midnight, rain, stress and any --scene given) with
 // `--bench-frames N`, all in one private Xvfb, this process and every child (X server included) pinned to the
@@ -11,6 +11,8 @@
 // prints the median and 99th percentile, each as a ratio to the floor of the same round; the goal is a 99th
 // percentile at most 3 x the floor's. Exit status 3 when a scene misses it. The stress scene starts on a raft
 // of 1,000 structures written into its data folder, with the shark by the raft and the inventory open.
+// --compare runs every scene a second time with another build of the game (and the options it needs, such as
+// its own --assets), in the same rounds: a before and after measured on the same machine at the same time.
 //   render_bench --floor --frames N     the floor alone, in the window DISPLAY names (the rounds' child)
 
 #include <sched.h>
@@ -140,6 +142,7 @@ struct Scenario {
     std::string args;          // more options for the game
     std::vector<double> median, p99, medianRatio, p99Ratio, cpu;
     int structures = 0;        // a raft of this many structures in the structure file before the start
+    std::string game;          // another game program (--compare); empty: the one measured
 };
 
 // A raft of `count` structures round the starting one on the building grid (neighbours at (1, 0, 1) steps):
@@ -249,6 +252,16 @@ int main(int argc, char** argv) {
             v.name = base + "[" + args + "]";
             v.args = args;
             scenes.push_back(v);
+        } else if (a == "--compare") {
+            std::string path = next(), args = next();
+            const size_t n = scenes.size();
+            for (size_t k = 0; k < n; ++k) {
+                Scenario v = scenes[k];
+                v.name += "@" + std::filesystem::path(path).parent_path().filename().string();
+                v.game = path;
+                v.args = args;
+                scenes.push_back(v);
+            }
         } else {
             std::fprintf(stderr, "render_bench: unknown option %s\n", a.c_str());
             return 1;
@@ -258,7 +271,9 @@ int main(int argc, char** argv) {
     if (!keep.empty())
         scenes.erase(std::remove_if(scenes.begin(), scenes.end(),
                                     [&](const Scenario& sc) {
-                                        return sc.args.empty() && keep.find("," + sc.name + ",") == std::string::npos;
+                                        std::string base = sc.name.substr(0, sc.name.find('@'));
+                                        return (sc.args.empty() || !sc.game.empty()) &&
+                                               keep.find("," + base + ",") == std::string::npos;
                                     }),
                      scenes.end());
 
@@ -313,7 +328,7 @@ int main(int argc, char** argv) {
                     return 1;
                 }
             }
-            std::string cmd = "'" + game + "' --data-dir '" + data.string() + "' --script '" +
+            std::string cmd = "'" + (s.game.empty() ? game : s.game) + "' --data-dir '" + data.string() + "' --script '" +
                               (dir / ("scene" + std::to_string(k) + ".txt")).string() + "' --bench-frames " + std::to_string(frames) + " " +
                               s.args + " 2>/dev/null";
             Figures g = RunAndRead(cmd);
