@@ -8,6 +8,7 @@
 #include "core/prefs_store.h"
 #include "core/scene.h"
 #include "feedback/audios_manager.h"
+#include "items/inventory.h"
 #include "player/animation_manager.h"
 #include "quests/dialogue_manager.h"
 
@@ -208,6 +209,8 @@ void Building::Build() {
         // Paid before the piece is recorded: the record's save takes the inventory with it.
         PrefsStore::SetInt(key, PrefsStore::GetInt(key) - 1);
         StartRoutine(CanBuilding());
+        // Spent like any item: the stack shows what is left, and goes with the last one.
+        if (Inventory* inv = Inventory::OfScene(scene())) inv->dHandlerUpdate();
     }
     isBuilding = PrefsStore::GetInt(key) > 0;
 }

@@ -14,7 +14,7 @@ if(TB_BUILD_TESTS)
   add_dependencies(game_runner_test tideborne)
   # Modules whose whole-game tests play the executable too.
   foreach(t gameplay_building_test gameplay_stations_test gameplay_creatures_test gameplay_quests_test
-          gameplay_ocean_test)
+          gameplay_ocean_test gameplay_items_test)
     if(TARGET ${t})
       target_compile_definitions(${t} PRIVATE TB_GAME_EXE="$<TARGET_FILE:tideborne>")
       add_dependencies(${t} tideborne)

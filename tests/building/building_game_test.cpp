@@ -106,7 +106,7 @@ TEST(BuildingGame, the_crowbar_tears_down_a_floor_for_half_its_cost_and_it_stays
     testing::TempDir dir("tb-building-teardown");
     std::string script = "frames 3\ngive Floor 1\nframes 2\ntap \"Canvas/Hotbar/Slot 6\"\nframes 2\n" +
                          BuildAt("-8 0 6") + "frames 10\ndump structures\ngive Crowbar 1\nframes 2\n"
-                         "tap \"Canvas/Hotbar/Slot 7\"\nframes 2\nlook at -8 0.15 6\nframes 2\n"
+                         "choose Crowbar\nframes 2\nlook at -8 0.15 6\nframes 2\n"
                          "tap \"Canvas/ButtonsPanel/CrowbarButton\"\nframes 3\ndump structures\n"
                          "dump prefs Wood Leaves\nquit\n";
     auto [status, out] = Game(dir, script);

@@ -37,10 +37,10 @@ TEST(StationsGame, water_and_fish_made_through_drags_survive_a_restart_in_the_mi
                         "drag \"Canvas/Hotbar/Slot 6\" \"Canvas/Panels/WaterFilterPanel/WaterSlot\"\nframes 3\n"
                         "tap \"Canvas/Panels/WaterFilterPanel/Close\"\nframes 2\n" +
                         Place("Grill", "-6 0.2 4") +
-                        // The spent grill's object still holds position 6 in this frame: the fish goes to 7.
+                        // The placed grill was the last: its stack left position 6, where the fish goes.
                         "give FishCatched 1\nframes 2\nplace player -6 0.3 3.4\nframes 10\n"
                         "tap StationButton\nframes 3\n"
-                        "drag \"Canvas/Hotbar/Slot 7\" \"Canvas/Panels/CookingPanel/cookSlot\"\nframes 3\n"
+                        "drag \"Canvas/Hotbar/Slot 6\" \"Canvas/Panels/CookingPanel/cookSlot\"\nframes 3\n"
                         "tap \"Canvas/Panels/CookingPanel/Close\"\nframes 2\n"
                         "wait 6\ndump stations\ndump items\nquit\n";
     auto [status, out] = Game(dir, first);
