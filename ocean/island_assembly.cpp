@@ -423,6 +423,8 @@ std::vector<Solid> ObjectSolids(const IslandDef& isle, const IslandObject& o) {
 std::vector<Prop> Scatter(const IslandDef& isle, const TerrainLook& look) {
     std::vector<Vec2> taken = isle.palms;
     for (const IslandObject& o : isle.objects) {
+        // Nests lie in the open, among the bushes, where seabirds nest.
+        if (o.kind == "nest") continue;
         taken.push_back(o.at);
         // Keep the way to a door, a gate or a chest clear.
         const float f = o.facing * math::kDeg2Rad;

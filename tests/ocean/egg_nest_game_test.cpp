@@ -14,8 +14,8 @@ namespace {
 
 TEST(EggNestGame, an_egg_lies_in_a_nest_is_taken_by_walking_in_and_is_laid_again_after_a_while) {
     testing::TempDir dir("tb-egg-nest");
-    // NestGiver lies beside the quest giver, at (-19.3, 1.2, 86.9).
-    std::ofstream(dir / "script.txt") << "frames 30\ndump world\nplace player -19.3 2.2 86.9\nframes 30\n"
+    // NestGiver lies beside the quest giver, at (-18.8, 1.3, 84.9).
+    std::ofstream(dir / "script.txt") << "frames 30\ndump world\nplace player -18.8 2.3 84.9\nframes 30\n"
                                          "dump prefs Egg\nwait 40\ndump prefs Egg\nwait 10\ndump prefs Egg\nquit\n";
     auto [status, out] = testing::RunCommand(std::string(TB_GAME_EXE) +
                                              " --headless --device-id test-dev --seed 7 --data-dir " + (dir / "data") +
