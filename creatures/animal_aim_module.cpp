@@ -32,7 +32,9 @@ bool LookAtAnimal(Scene& scene, const std::vector<std::string>& args, std::ostre
     float bestDistance = 0.0f;
     for (AnimalAI* a : scene.FindObjectsOfType<AnimalAI>()) {
         if (a->mode() == AnimalAI::Mode::Dead) continue;
-        const bool hostile = a->mode() == AnimalAI::Mode::Chase || a->mode() == AnimalAI::Mode::Strike;
+        // A rabbit runs at the player too, but cannot strike: it is no threat to fend off.
+        const bool hostile =
+            a->canAttack && (a->mode() == AnimalAI::Mode::Chase || a->mode() == AnimalAI::Mode::Strike);
         if (args[0] == "hostile" ? !hostile : args[0] != AnimalClassName(a->animalClass)) continue;
         const Vec3 d = a->transform().position() - me;
         const float distance = std::hypot(d.x, d.z);

@@ -1,7 +1,10 @@
 // Turning the view to a palm, as a player turns to the tree they mean to fell or the trunk they mean to pick
-// up: the nearest standing tree grown enough for the axe (its trunk, at chest height), or the nearest felled
+// up: the nearest standing tree grown enough for the axe (its trunk, level with the eye), or the nearest felled
 // trunk (its middle). It says where that is and how far, so a bot knows when to strike or to keep walking.
+// Only palms within reach count (the island the player walks on, not one across the sea), so that a bot on a
+// stripped island waits for the saplings instead of swimming off after a tree it cannot see.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
@@ -10,6 +13,7 @@
 
 #include "core/game_module.h"
 #include "core/scene.h"
+#include "core/text.h"
 #include "ocean/palm_tree.h"
 #include "player/look_at.h"
 
@@ -18,14 +22,21 @@ namespace {
 
 // The axe takes hit points only from a tree taller than half its full size.
 constexpr float kAxeGrowth = 0.5f;
-// Chest height on a standing trunk, where a level stroke meets it.
-constexpr float kStrokeHeight = 1.0f;
+// The stroke meets a standing trunk level with the eye, between chest height and the low part of the trunk
+// that still stands straight above its foot (the trunk bends away higher up). Level: a stroke aimed down at a
+// tree below the player meets the ground, or whatever lies at its foot, first.
+constexpr float kStrokeLow = 1.0f;
+constexpr float kStrokeHigh = 2.0f;
 // A felled trunk lies along its own up axis; its middle is about this far from its foot at full size.
 constexpr float kTrunkMiddle = 1.5f;
+// Metres: the width of the biggest island, so that any palm on the one the player is on is within it.
+constexpr float kDefaultReach = 40.0f;
 
 bool LookAtPalm(Scene& scene, const std::vector<std::string>& args, std::ostream& out, std::string& error) {
-    if (args.size() != 1 || (args[0] != "standing" && args[0] != "felled")) {
-        error = "look at palm standing|felled";
+    float reach = kDefaultReach;
+    if (args.empty() || args.size() > 2 || (args[0] != "standing" && args[0] != "felled") ||
+        (args.size() == 2 && (!ParseFloat(args[1], reach) || !(reach > 0.0f)))) {
+        error = "look at palm standing|felled [REACH]";
         return false;
     }
     GameObject* player = scene.FindWithTag("Player");
@@ -42,6 +53,7 @@ bool LookAtPalm(Scene& scene, const std::vector<std::string>& args, std::ostream
         if (!felled && (p->hpTree <= 0 || p->transform().localScale().y <= kAxeGrowth)) continue;
         const Vec3 d = p->transform().position() - me;
         const float distance = std::hypot(d.x, d.z);
+        if (distance > reach) continue;
         if (!best || distance < bestDistance) best = p, bestDistance = distance;
     }
     if (!best) {
@@ -49,8 +61,13 @@ bool LookAtPalm(Scene& scene, const std::vector<std::string>& args, std::ostream
         return true;
     }
     const Transform& t = best->transform();
-    const Vec3 at = felled ? t.position() + t.up() * (kTrunkMiddle * t.localScale().y)
-                           : t.position() + Vec3{0.0f, kStrokeHeight, 0.0f};
+    Vec3 at = t.position() + t.up() * (kTrunkMiddle * t.localScale().y);
+    if (!felled) {
+        const GameObject* eye = scene.FindWithTag("MainCamera");
+        const float level = eye ? eye->transform().position().y : me.y;
+        at = t.position();
+        at.y = std::clamp(level, at.y + kStrokeLow, at.y + kStrokeHigh * t.localScale().y);
+    }
     char line[160];
     std::snprintf(line, sizeof line, "palm %s at (%.1f, %.1f, %.1f) distance %.1f\n", args[0].c_str(),
                   static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z),
@@ -65,6 +82,6 @@ bool LookAtPalm(Scene& scene, const std::vector<std::string>& args, std::ostream
 TB_GAME_MODULE(palm_aim) {
     tb::GameModule m{"palm_aim"};
     m.after = {"ocean"};
-    m.commands = [](tb::ScriptCommands& cmds) { cmds.Add("look at palm", "look at palm standing|felled", tb::LookAtPalm); };
+    m.commands = [](tb::ScriptCommands& cmds) { cmds.Add("look at palm", "look at palm standing|felled [REACH]", tb::LookAtPalm); };
     return m;
 }
