@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "building/foundation_hp.h"
 #include "core/scene.h"
 #include "core/script_commands.h"
 #include "core/text.h"
@@ -47,6 +48,34 @@ void AddBoatCourseCommands(ScriptCommands& cmds) {
                                static_cast<double>(std::hypot(x - at.x, z - at.z)));
                  out << line;
                  return true;
+             });
+    cmds.Add("look at raft", "look at raft",
+             [](Scene& scene, const std::vector<std::string>& args, std::ostream& out, std::string& error) {
+                 GameObject* player = scene.FindWithTag("Player");
+                 if (!args.empty() || !player) {
+                     error = args.empty() ? "no player in this scene" : "look at raft";
+                     return false;
+                 }
+                 // The nearest piece of deck still afloat: where one who fell off climbs back on.
+                 const Vec3 me = player->transform().position();
+                 const FoundationHP* best = nullptr;
+                 float bestDistance = 0.0f;
+                 for (FoundationHP* f : scene.FindObjectsOfType<FoundationHP>()) {
+                     if (f->hp <= 0) continue;
+                     const Vec3 d = f->transform().position() - me;
+                     const float distance = std::hypot(d.x, d.z);
+                     if (!best || distance < bestDistance) best = f, bestDistance = distance;
+                 }
+                 if (!best) {
+                     out << "raft none distance 9999\n";
+                     return true;
+                 }
+                 const Vec3 at = best->transform().position() + Vec3{0.0f, 0.9f, 0.0f};
+                 char line[96];
+                 std::snprintf(line, sizeof line, "raft at (%.1f, %.1f, %.1f) distance %.1f\n", static_cast<double>(at.x),
+                               static_cast<double>(at.y), static_cast<double>(at.z), static_cast<double>(bestDistance));
+                 out << line;
+                 return LookAtPoint(scene, at, error);
              });
     cmds.Add("look at boat", "look at boat",
              [](Scene& scene, const std::vector<std::string>& args, std::ostream&, std::string& error) {

@@ -12,7 +12,7 @@ class ScriptCommands;
 float TurnTowards(const Vec3& heading, const Vec3& from, const Vec3& target);
 
 /// `dump boat course X Z`: `boat course turn T distance D` for the boat in the scene, or `boat none`; `look at
-/// boat`: turns the view to the boat.
+/// boat`: turns the view to the boat; `look at raft`: to the nearest piece of the raft's deck, and says how far.
 void AddBoatCourseCommands(ScriptCommands& cmds);
 
 }  // namespace tb
