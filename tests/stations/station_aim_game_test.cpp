@@ -1,0 +1,68 @@
+// Finding the free side of a station in a whole game, headless: with a purifier and a grill on the tiles north
+// and south of the raft's middle, a player standing between them has the purifier's button and cannot open the
+// grill; walked to the spot "look at free side" names, the player has the grill's button alone and opens it.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "tests/support/run_command.h"
+#include "tests/support/temp_dir.h"
+
+namespace tb {
+namespace {
+
+std::pair<int, std::string> Game(const testing::TempDir& dir, const std::string& script) {
+    std::ofstream(dir / "script.txt") << script;
+    std::string cmd = std::string(TB_GAME_EXE) + " --headless --device-id test-dev --seed 7 --data-dir " +
+                      (dir / "data") + " --script " + (dir / "script.txt") + " 2>&1";
+    return testing::RunCommand(cmd);
+}
+
+std::string Place(const char* item, const char* at) {
+    return std::string("give ") + item + " 1\nframes 2\ntap \"Canvas/Hotbar/Slot 6\"\nframes 2\nlook at " + at +
+           "\nframes 3\ntap \"Canvas/ButtonsPanel/BuildButton\"\nframes 20\n";
+}
+
+// Which of the two buttons show, as one line.
+const char* kButtons =
+    "if shown \"WaterFilter(Clone)/StationUi/StationButton\"\n  echo purifier button shown\nend\n"
+    "if shown \"Grill(Clone)/StationUi/StationButton\"\n  echo grill button shown\nend\n";
+
+TEST(StationAimGame, the_free_side_of_a_grill_beside_a_purifier_shows_the_grill_button_alone) {
+    testing::TempDir dir("tb-station-aim");
+    // The raft's tiles stand at (-7, 5), (-6, 6), (-6, 4) and (-5, 5); the player starts at its middle.
+    std::string script = "frames 3\n" + Place("WaterFilter", "-6 0.2 6") + Place("Grill", "-6 0.2 4") +
+                         // Off the raft's middle and back onto it, into both zones after the pieces stand.
+                         "place player -4.3 0.3 5.0\nframes 10\n"
+                         "repeat 60\n  look at -6 0.8 5\n  axis Joystick 0 0.4\n  frames 1\nend\n"
+                         "axis Joystick 0 0\nframes 5\n"
+                         "echo at the middle\n" + kButtons +
+                         "look at free side Grill\n"
+                         "repeat 240\n"
+                         "  if value \"look at free side Grill\" distance > 0.3\n"
+                         "    axis Joystick 0.35 0.5\n    frames 1\n  end\nend\n"
+                         "axis Joystick 0 0\nframes 5\n"
+                         "echo at the free side\n" + kButtons +
+                         "tap \"Grill(Clone)/StationUi/StationButton\"\nframes 3\ndump stations\nquit\n";
+    auto [status, out] = Game(dir, script);
+    ASSERT_EQ(status, 0) << out;
+    const auto middle = out.find("at the middle"), side = out.find("at the free side");
+    ASSERT_NE(side, std::string::npos) << out;
+    // The fixture shows what it is for: between the two, the grill cannot be opened.
+    const std::string before = out.substr(middle, side - middle), after = out.substr(side);
+    EXPECT_NE(before.find("purifier button shown"), std::string::npos) << before;
+    EXPECT_EQ(before.find("grill button shown"), std::string::npos) << before;
+    EXPECT_NE(out.find("side Grill at"), std::string::npos) << out;
+    EXPECT_NE(out.find("others 0"), std::string::npos) << out;
+    EXPECT_EQ(after.find("purifier button shown"), std::string::npos) << after;
+    EXPECT_NE(after.find("grill button shown"), std::string::npos) << after;
+    // The tap reached the grill: its window is the one open.
+    EXPECT_NE(after.find("station Cooking (-6.0, 0.0, 4.0) idle progress 0.00 recipe none slot none panel open"),
+              std::string::npos)
+        << after;
+}
+
+}  // namespace
+}  // namespace tb
