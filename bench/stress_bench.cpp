@@ -166,6 +166,9 @@ const std::string& DataFolder() {
 }
 
 struct RemoveDataFolder {
+    // The folder's name is made first so that it outlives this at exit: read after its own end, the name was
+    // gone and every run left its folder behind.
+    RemoveDataFolder() { DataFolder(); }
     ~RemoveDataFolder() {
         std::error_code ec;
         std::filesystem::remove_all(DataFolder(), ec);
