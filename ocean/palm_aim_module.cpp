@@ -1,6 +1,7 @@
 // Turning the view to a palm, as a player turns to the tree they mean to fell or the trunk they mean to pick
 // up: the nearest standing tree grown enough for the axe (its trunk, level with the eye), or the nearest felled
-// trunk (its middle). It says where that is and how far, so a bot knows when to strike or to keep walking.
+// trunk (its middle). It says where that is, how far on the map and how far from the eye, so a bot knows when
+// to strike or to keep walking.
 // Only palms within reach count (the island the player walks on, not one across the sea), so that a bot on a
 // stripped island waits for the saplings instead of swimming off after a tree it cannot see.
 
@@ -57,21 +58,24 @@ bool LookAtPalm(Scene& scene, const std::vector<std::string>& args, std::ostream
         if (!best || distance < bestDistance) best = p, bestDistance = distance;
     }
     if (!best) {
-        out << "palm none distance 9999\n";
+        out << "palm none distance 9999 eye 9999\n";
         return true;
     }
     const Transform& t = best->transform();
+    const GameObject* camera = scene.FindWithTag("MainCamera");
+    const Vec3 eye = camera ? camera->transform().position() : me;
     Vec3 at = t.position() + t.up() * (kTrunkMiddle * t.localScale().y);
     if (!felled) {
-        const GameObject* eye = scene.FindWithTag("MainCamera");
-        const float level = eye ? eye->transform().position().y : me.y;
         at = t.position();
-        at.y = std::clamp(level, at.y + kStrokeLow, at.y + kStrokeHigh * t.localScale().y);
+        at.y = std::clamp(eye.y, at.y + kStrokeLow, at.y + kStrokeHigh * t.localScale().y);
     }
-    char line[160];
-    std::snprintf(line, sizeof line, "palm %s at (%.1f, %.1f, %.1f) distance %.1f\n", args[0].c_str(),
+    // From the eye to that point: an axe stroke reaches 1.5 m, so a player on a rock above the tree's foot is
+    // close on the map yet out of reach.
+    const float fromEye = math::Distance(eye, at);
+    char line[192];
+    std::snprintf(line, sizeof line, "palm %s at (%.1f, %.1f, %.1f) distance %.1f eye %.1f\n", args[0].c_str(),
                   static_cast<double>(at.x), static_cast<double>(at.y), static_cast<double>(at.z),
-                  static_cast<double>(bestDistance));
+                  static_cast<double>(bestDistance), static_cast<double>(fromEye));
     out << line;
     return LookAtPoint(scene, at, error);
 }

@@ -46,7 +46,9 @@ Vec3 PalmTree::HomePosition() const {
 
 std::string PalmTree::Key() const { return "Tree" + PositionText(HomePosition()); }
 
-bool PalmTree::felled() const { return rb && !rb->isKinematic(); }
+// By the tag the fall gives it, not by the body: a trunk washed off a beach turns kinematic again (it drifts
+// by position from there) and is no less felled.
+bool PalmTree::felled() const { return gameObject().CompareTag("TreeItem"); }
 
 void PalmTree::Update() {
     const float dt = Time::deltaTime;

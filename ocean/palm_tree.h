@@ -67,7 +67,7 @@ public:
 
     /// "Tree" + the position text of the position object.
     std::string Key() const;
-    /// Standing trees have a kinematic body; a felled trunk floats.
+    /// Felled by the axe (tagged "TreeItem" since), wherever the trunk has drifted.
     bool felled() const;
     /// Strokes that took hit points (a sapling's do not).
     int strokes() const { return strokes_; }

@@ -264,6 +264,23 @@ TEST_F(PalmTest, five_strokes_fell_a_full_tree_and_a_felled_trunk_takes_no_more)
     EXPECT_TRUE(Coconuts()[0]->CompareTag("Coconut"));
 }
 
+// A trunk that falls onto the beach and slides off it into the sea leaves the island's contact, which makes
+// its body kinematic (it drifts by position from there): it is still a felled trunk to collect, not a tree.
+TEST_F(PalmTest, a_felled_trunk_that_leaves_the_beach_is_still_felled) {
+    PrefsStore::SetFloat(Key(), 1.0f);
+    PalmTree* t = Plant();
+    scene->Frame(kFrame);
+    for (int i = 0; i < 5; ++i) t->TreeChop();
+    scene->Frame(kFrame);  // the trunk's float starts
+    GameObject* beach = scene->CreateObject("Beach");
+    beach->SetTag("Island");
+    auto* sand = beach->AddComponent<BoxCollider>();
+    ComponentHooks::TriggerEnter(*t->floatScript, *sand);
+    ComponentHooks::TriggerExit(*t->floatScript, *sand);
+    ASSERT_TRUE(t->rb->isKinematic());
+    EXPECT_TRUE(t->felled());
+}
+
 TEST_F(PalmTest, a_sapling_of_half_size_or_less_shrugs_off_the_axe) {
     PalmTree* t = Plant(kSpot, "Prefabs/PalmTreeNew", 0.49f);
     scene->Frame(kFrame);
