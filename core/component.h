@@ -72,13 +72,15 @@ protected:
     virtual void Awake() {}          // creation (first activation for objects created inactive)
     virtual void OnEnable() {}
     virtual void Start() {}          // once before the component's first frame
-    virtual void FixedUpdate() {}    // every physics step (0.02 s of scaled time)
+    // The frame hooks' own bodies mark the component, so that the frame loop stops calling a hook its class does
+    // not have: a raft's structures have thousands of components, most of them without any.
+    virtual void FixedUpdate() { idle_ |= kIdleFixedUpdate; }  // every physics step (0.02 s of scaled time)
     virtual void OnTriggerEnter(Collider&) {}
     virtual void OnTriggerExit(Collider&) {}
     virtual void OnCollisionEnter(const Collision&) {}
     virtual void OnCollisionExit(const Collision&) {}  // a solid contact stopped touching
-    virtual void Update() {}         // every frame
-    virtual void LateUpdate() {}     // after every frame's updates
+    virtual void Update() { idle_ |= kIdleUpdate; }  // every frame
+    virtual void LateUpdate() { idle_ |= kIdleLateUpdate; }  // after every frame's updates
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
@@ -103,6 +105,8 @@ private:
     bool startQueued_ = false;
     bool enableRaised_ = false;  // OnEnable raised and not yet matched by OnDisable
     bool destroyed_ = false;
+    static constexpr unsigned char kIdleFixedUpdate = 1, kIdleUpdate = 2, kIdleLateUpdate = 4;
+    unsigned char idle_ = 0;  // frame hooks found to be the base's (nothing to do), never copied
 };
 
 /// Declares the copy and type-name hooks of a concrete component.

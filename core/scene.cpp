@@ -701,7 +701,9 @@ void Scene::Frame(float unscaled) {
         size_t n = components_.size();
         for (size_t i = 0; i < n; ++i) {
             Component* c = components_[i];
-            if (c && c->started_ && c->isActiveAndEnabled() && !c->owner_->destroyed_) ComponentHooks::FixedUpdate(*c);
+            if (c && !(c->idle_ & Component::kIdleFixedUpdate) && c->started_ && c->isActiveAndEnabled() &&
+                !c->owner_->destroyed_)
+                ComponentHooks::FixedUpdate(*c);
         }
         for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->FixedStep(Time::fixedDeltaTime);
         Time::inFixedStep = false;
@@ -716,7 +718,9 @@ void Scene::Frame(float unscaled) {
         size_t n = components_.size();
         for (size_t i = 0; i < n; ++i) {
             Component* c = components_[i];
-            if (c && c->started_ && c->isActiveAndEnabled() && !c->owner_->destroyed_) ComponentHooks::Update(*c);
+            if (c && !(c->idle_ & Component::kIdleUpdate) && c->started_ && c->isActiveAndEnabled() &&
+                !c->owner_->destroyed_)
+                ComponentHooks::Update(*c);
         }
     }
     RunInvokes();
@@ -726,7 +730,9 @@ void Scene::Frame(float unscaled) {
         size_t n = components_.size();
         for (size_t i = 0; i < n; ++i) {
             Component* c = components_[i];
-            if (c && c->started_ && c->isActiveAndEnabled() && !c->owner_->destroyed_) ComponentHooks::LateUpdate(*c);
+            if (c && !(c->idle_ & Component::kIdleLateUpdate) && c->started_ && c->isActiveAndEnabled() &&
+                !c->owner_->destroyed_)
+                ComponentHooks::LateUpdate(*c);
         }
     }
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Render();

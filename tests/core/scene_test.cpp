@@ -25,6 +25,46 @@ TEST_F(SceneTest, hooks_run_in_engine_order_through_a_frame_and_destruction) {
     EXPECT_EQ(scene.Find("A"), nullptr);
 }
 
+// The frame loop stops calling a frame hook that a component's class leaves to the base; the hooks a class does
+// have (its own or an intermediate base's) keep coming every frame, in copies too and after being switched off
+// and on.
+struct Ticker : Component {
+    int updates = 0;
+
+protected:
+    void Update() override { ++updates; }
+};
+struct LateTicker : Ticker {
+    TB_COMPONENT(LateTicker)
+public:
+    int lates = 0;
+
+protected:
+    void LateUpdate() override { ++lates; }
+};
+struct Quiet : Component {
+    TB_COMPONENT(Quiet)
+};
+
+TEST_F(SceneTest, frame_hooks_keep_coming_to_the_classes_that_have_them) {
+    GameObject* o = scene.CreateObject("A");
+    auto* t = o->AddComponent<LateTicker>();
+    o->AddComponent<Quiet>();
+    Frames(3);
+    t->SetEnabled(false);
+    Frames(2);
+    t->SetEnabled(true);
+    Frames(3);
+    EXPECT_EQ(t->updates, 6);
+    EXPECT_EQ(t->lates, 6);
+    auto* copy = scene.Instantiate(*o)->GetComponent<LateTicker>();
+    ASSERT_NE(copy, nullptr);
+    Frames(4);
+    EXPECT_EQ(copy->updates, 6 + 4);  // the count came with the copy
+    EXPECT_EQ(copy->lates, 6 + 4);
+    EXPECT_EQ(t->updates, 10);
+}
+
 TEST_F(SceneTest, fixed_steps_follow_scaled_time) {
     auto* r = scene.CreateObject("A")->AddComponent<Recorder>("a");
     (void)r;
