@@ -66,6 +66,110 @@ int OthersInReach(Scene& scene, const Vec3& p, float deck, const GameObject* tar
     return static_cast<int>(seen.size());
 }
 
+// Whether the walk from `from` to `to` across the deck is open: nothing solid at knee height on the way.
+bool OpenWalk(Scene& scene, const Vec3& from, const Vec3& to, float deck) {
+    const Vec3 a{from.x, deck + 0.55f, from.z}, b{to.x, deck + 0.55f, to.z};
+    const float length = Flat(a, b);
+    if (length < 0.05f) return true;
+    const Vec3 d = (b - a) / length;
+    // On every layer but the player's own body.
+    for (const RaycastHit& h : Physics::RaycastAll(scene, a, d, length, kAllLayers, QueryTriggerInteraction::Ignore)) {
+        GameObject* r = Root(h.gameObject());
+        if (r && !r->CompareTag("Player")) return false;
+    }
+    return true;
+}
+
+// A standing place on the deck: firm all round and clear of anything solid at the player's knees.
+bool Walkable(Scene& scene, const Vec3& p) {
+    float deck = 0.0f;
+    if (!DeckUnder(scene, p, &deck)) return false;
+    for (const Vec3 d : {Vec3{0.2f, 0, 0}, Vec3{-0.2f, 0, 0}, Vec3{0, 0, 0.2f}, Vec3{0, 0, -0.2f}})
+        if (!DeckUnder(scene, p + d)) return false;
+    PhysicsWorld* world = Physics::World(scene);
+    const int mask = (1 << kStructureLayer) | (1 << kSolidSurfaceLayer);
+    return !world || world->OverlapSphere(Vec3{p.x, deck + 0.6f, p.z}, 0.3f, mask, QueryTriggerInteraction::Ignore).empty();
+}
+
+// Standing places round a station on a grid, flooded breadth first from the player: how many steps each is
+// away and where each step came from.
+struct Field {
+    static constexpr float kCell = 0.3f;
+    static constexpr int kHalf = 10;  // 3 m each way
+    static constexpr int kSide = 2 * kHalf + 1;
+    Vec3 centre{0.0f};
+    std::vector<int> came = std::vector<int>(kSide * kSide, -2);  // -2 not reached, -1 the start
+    std::vector<int> steps = std::vector<int>(kSide * kSide, -1);
+
+    Vec3 At(int n) const {
+        return Vec3{centre.x + (n % kSide - kHalf) * kCell, centre.y, centre.z + (n / kSide - kHalf) * kCell};
+    }
+    int CellOf(const Vec3& p) const {
+        const int i = static_cast<int>(std::lround((p.x - centre.x) / kCell)) + kHalf;
+        const int j = static_cast<int>(std::lround((p.z - centre.z) / kCell)) + kHalf;
+        return i >= 0 && j >= 0 && i < kSide && j < kSide ? j * kSide + i : -1;
+    }
+    /// Steps from the player to the cell of `p`, or to a standing place within half a metre of it (a spot at a
+    /// station's side is closer to it than the grid's clearance), or -1 where no walk leads.
+    int StepsTo(const Vec3& p) const { return Nearest(p, nullptr); }
+    /// The reached cell nearest `p` within half a metre, and the steps to `p` through it.
+    int Nearest(const Vec3& p, int* cell) const {
+        const int n = CellOf(p);
+        if (n < 0) return -1;
+        int best = -1;
+        for (int dj = -2; dj <= 2; ++dj)
+            for (int di = -2; di <= 2; ++di) {
+                const int i = n % kSide + di, j = n / kSide + dj;
+                if (i < 0 || j < 0 || i >= kSide || j >= kSide) continue;
+                const int m = j * kSide + i;
+                if (steps[static_cast<size_t>(m)] < 0) continue;
+                const int total = steps[static_cast<size_t>(m)] + std::max(std::abs(di), std::abs(dj));
+                if (best < 0 || total < best) {
+                    best = total;
+                    if (cell) *cell = m;
+                }
+            }
+        return best;
+    }
+};
+
+Field Flood(Scene& scene, const Vec3& from, const Vec3& centre) {
+    Field f;
+    f.centre = centre;
+    const int start = f.CellOf(from);
+    if (start < 0) return f;
+    std::vector<int> queue{start};
+    f.came[static_cast<size_t>(start)] = -1;
+    f.steps[static_cast<size_t>(start)] = 0;
+    for (size_t q = 0; q < queue.size(); ++q) {
+        const int cur = queue[q];
+        const int ci = cur % Field::kSide, cj = cur / Field::kSide;
+        for (int dj = -1; dj <= 1; ++dj)
+            for (int di = -1; di <= 1; ++di) {
+                const int ni = ci + di, nj = cj + dj;
+                if ((!di && !dj) || ni < 0 || nj < 0 || ni >= Field::kSide || nj >= Field::kSide) continue;
+                const int n = nj * Field::kSide + ni;
+                if (f.came[static_cast<size_t>(n)] != -2 || !Walkable(scene, f.At(n))) continue;
+                f.came[static_cast<size_t>(n)] = cur;
+                f.steps[static_cast<size_t>(n)] = f.steps[static_cast<size_t>(cur)] + 1;
+                queue.push_back(n);
+            }
+    }
+    return f;
+}
+
+// The next point to walk to straight on the way to `to`: the farthest point of the flooded path in open sight.
+Vec3 NextStep(Scene& scene, const Field& f, const Vec3& from, const Vec3& to, float deck) {
+    int goal = -1;
+    if (f.Nearest(to, &goal) < 0) return to;
+    std::vector<int> path;
+    for (int n = goal; n >= 0; n = f.came[static_cast<size_t>(n)]) path.push_back(n);
+    // The path runs from the goal back to the start: the first point in open sight is the farthest along.
+    for (size_t k = 0; k + 1 < path.size(); ++k)
+        if (OpenWalk(scene, from, f.At(path[k]), deck)) return f.At(path[k]);
+    return path.size() > 1 ? f.At(path[path.size() - 2]) : to;
+}
+
 bool LookAtFreeSide(Scene& scene, const std::vector<std::string>& args, std::ostream& out, std::string& error) {
     // With STEP the spot is simply that far out, wherever the deck allows: walking out there and back into the
     // zone shows a button again that something taken in hand has hidden.
@@ -99,6 +203,7 @@ bool LookAtFreeSide(Scene& scene, const std::vector<std::string>& args, std::ost
     int bestOthers = 0;
     float bestWalk = 0.0f;
     bool found = false;
+    const Field field = Flood(scene, me, c);
     for (float r : leaving ? std::vector<float>{step} : std::vector<float>{0.75f, 0.9f, 1.05f}) {
         for (int i = 0; i < kDirections; ++i) {
             const float a = 6.2831853f * static_cast<float>(i) / kDirections;
@@ -113,9 +218,12 @@ bool LookAtFreeSide(Scene& scene, const std::vector<std::string>& args, std::ost
             bool reaches = false;
             const int others = OthersInReach(scene, p, deck, target, reaches);
             if (!leaving && !reaches) continue;
-            // Fewest other buttons first, then the shortest walk.
-            const float walk = Flat(p, me);
-            if (!found || others < bestOthers || (others == bestOthers && walk < bestWalk))
+            // A spot a walk leads to first, then the fewest other buttons, then the shortest walk.
+            const int steps = field.StepsTo(p);
+            const float walk = steps < 0 ? 1000.0f + Flat(p, me) : steps * Field::kCell;
+            const bool reachable = steps >= 0, bestReachable = bestWalk < 1000.0f;
+            if (!found || (reachable && !bestReachable) ||
+                (reachable == bestReachable && (others < bestOthers || (others == bestOthers && walk < bestWalk))))
                 best = p, bestOthers = others, bestWalk = walk, found = true;
         }
     }
@@ -123,12 +231,18 @@ bool LookAtFreeSide(Scene& scene, const std::vector<std::string>& args, std::ost
         error = "no deck beside the " + args[0];
         return false;
     }
-    char line[160];
-    std::snprintf(line, sizeof line, "side %s at (%.1f, %.1f, %.1f) distance %.2f others %d\n", args[0].c_str(),
-                  static_cast<double>(best.x), static_cast<double>(best.y), static_cast<double>(best.z),
-                  static_cast<double>(bestWalk), bestOthers);
+    // Whatever stands in the way (the station itself, its neighbours), the view turns to the farthest point of
+    // a path round it over firm, open deck that can be walked to straight: a player walks round things.
+    float deck = 0.0f;
+    DeckUnder(scene, me, &deck);
+    const Vec3 look = OpenWalk(scene, me, best, deck) ? best : NextStep(scene, field, me, best, deck);
+    char line[200];
+    std::snprintf(line, sizeof line, "side %s at (%.1f, %.1f, %.1f) distance %.2f others %d via (%.1f, %.1f)\n",
+                  args[0].c_str(), static_cast<double>(best.x), static_cast<double>(best.y),
+                  static_cast<double>(best.z), static_cast<double>(bestWalk), bestOthers, static_cast<double>(look.x),
+                  static_cast<double>(look.z));
     out << line;
-    return LookAtPoint(scene, best + Vec3{0.0f, 0.5f, 0.0f}, error);
+    return LookAtPoint(scene, look + Vec3{0.0f, 0.5f, 0.0f}, error);
 }
 
 }  // namespace
