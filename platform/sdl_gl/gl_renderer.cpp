@@ -19,6 +19,8 @@ constexpr int kNoiseSize = 256;
 constexpr int kStars = 2800;
 constexpr int kFloatsPerVertex = 14;  // position 3, normal 3, uv 2, colour 4, uv2 2
 constexpr float kSoftwareRenderScale = 0.75f;
+// Indices of opaque geometry handed to a software rasteriser between flushes (a big raft draws 760,000).
+constexpr size_t kFlushIndices = 60000;
 
 void SetupMeshLayout() {
     const GLsizei stride = kFloatsPerVertex * sizeof(float);
@@ -765,10 +767,21 @@ void Renderer::RenderCamera(const Scene& scene, const Camera& cam, int w, int h)
 
     size_t i = 0;
     // Opaque geometry.
-    for (; i < items_.size() && items_[i].queue < 2500; ++i) DrawItem(items_[i], pass);
+    // A software rasteriser shades nothing until a flush: handing it the opaque pass in slices of about
+    // kFlushIndices lets its threads fill in the first structures while this one still sets up the rest,
+    // where one flush at the end left them idle for the whole submission of a big raft.
+    size_t sinceFlush = 0;
+    for (; i < items_.size() && items_[i].queue < 2500; ++i) {
+        DrawItem(items_[i], pass);
+        sinceFlush += static_cast<size_t>(items_[i].gpu->count);
+        if (software_ && sinceFlush >= kFlushIndices) {
+            glFlush();
+            sinceFlush = 0;
+        }
+    }
     // A software rasteriser starts shading what it has been given at a flush: its threads fill in the raft
     // and the islands while this one sets up the sea and the sky.
-    if (software_ && i > 0) glFlush();
+    if (software_ && sinceFlush > 0) glFlush();
     // Depth image for the water and sky effects: what the opaque pass left, taken only when read.
     bool depthWanted = false;
     for (size_t k = i; k < items_.size(); ++k) depthWanted = depthWanted || (pass.depth && items_[k].material->usesDepthTexture);
