@@ -338,6 +338,59 @@ TEST_F(WindowTest, lit_surfaces_take_the_sun_on_either_face_a_lamp_that_reaches_
     EXPECT_LT(fogged.r, 20);
 }
 
+// Copies of one mesh with one lit material are drawn together: every copy still stands where its own
+// object is, in its own material's colour, and follows its object when it moves.
+TEST_F(WindowTest, copies_of_a_lit_mesh_each_show_at_their_own_place_in_their_own_colour) {
+    WindowSystem* w = Open();
+    ASSERT_TRUE(w);
+    RenderSettings::ambientMode = AmbientMode::Flat;
+    RenderSettings::ambientLight = Color::Black();
+    RenderSettings::fog = false;
+    GameObject* camObj = scene.CreateObject("Cam");
+    auto* cam = camObj->AddComponent<Camera>();
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->backgroundColor = Color::Black();
+    scene.CreateObject("Sun")->AddComponent<Light>();  // along the view: the faces towards the camera take it all
+    auto box = MeshBuilder::Box({1.0f, 1.0f, 1.0f});
+    auto red = std::make_shared<Material>(shaders::kLit), green = std::make_shared<Material>(shaders::kLit);
+    red->SetColor(Color{1, 0, 0, 1});
+    green->SetColor(Color{0, 1, 0, 1});
+    struct Copy {
+        Vec3 at;
+        bool red;
+        GameObject* obj = nullptr;
+    } copies[] = {{{-4, 0, 10}, true}, {{0, 0, 10}, true}, {{4, 0, 10}, true}, {{-2, 2.5f, 10}, false}, {{2, 2.5f, 10}, false},
+                  {{0, -2.5f, 10}, false}};
+    for (auto& c : copies) {
+        c.obj = scene.CreateObject("Box");
+        c.obj->transform().SetPosition(c.at);
+        c.obj->AddComponent<MeshRenderer>(box, c.red ? red : green);
+    }
+    auto colourAt = [&](const PixelImage& img, Vec3 world) {
+        Vec3 s = cam->WorldToScreenPoint(world);
+        return Pixel(img, static_cast<int>(s.x), static_cast<int>(s.y));
+    };
+    auto expectCopies = [&](const char* when) {
+        PixelImage img = w->ReadPixels();
+        for (auto& c : copies) {
+            Rgb p = colourAt(img, c.obj->transform().position());
+            EXPECT_GT(c.red ? p.r : p.g, 200) << when << ": the copy at " << c.obj->transform().position().x << ", "
+                                              << c.obj->transform().position().y;
+            EXPECT_LT(c.red ? p.g : p.r, 20) << when;
+        }
+        // Between the copies nothing is drawn.
+        EXPECT_LT(colourAt(img, {-2, 0, 10}).luma(), 3) << when;
+        EXPECT_LT(colourAt(img, {0, 2.5f, 10}).luma(), 3) << when;
+    };
+    Frames(1);
+    expectCopies("first frame");
+    copies[1].obj->transform().SetPosition({0, 5, 10});
+    copies[4].obj->transform().SetPosition({4, -2.5f, 10});
+    Frames(1);
+    expectCopies("after two moved");
+    EXPECT_LT(colourAt(w->ReadPixels(), {0, 0, 10}).luma(), 3) << "nothing left where a copy moved away";
+}
+
 // Where the camera draws the sky the clouds are drawn in the sky's own pass: they still show over the sky,
 // in their material's colours, and nowhere over the sea.
 TEST_F(WindowTest, clouds_show_over_the_sky_in_their_colours_and_not_over_the_sea) {
