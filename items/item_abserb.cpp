@@ -91,6 +91,16 @@ bool ItemAbserb::Grant(const std::string& key, int n) {
     return GrantItem(*inv, items.IdOf(key), key, n, items.AnnounceOf(key)).granted;
 }
 
+void ItemAbserb::TakeLoose(GameObject& obj, const std::string& tag) {
+    if (tag == "Wood" || tag == "BigWood" || tag == "Leaves" || tag == "Coconut" || tag == "Rom" || tag == "Egg" ||
+        tag == "SharkMeat")
+        Pickup(obj, tag);
+    else if (tag == "Box")
+        Barrel(obj);
+    else if (tag == "TreeItem")
+        Trunk(obj);
+}
+
 void ItemAbserb::Pickup(GameObject& obj, const std::string& tag) {
     // A loose item's tag is its counter key; a coconut counts two.
     int before = PrefsStore::GetInt(tag);
@@ -186,16 +196,16 @@ void ItemAbserb::ShowZoneButton(const Ref<GameObject>& button, bool resetHands) 
 void ItemAbserb::OnTriggerEnter(Collider& other) {
     GameObject& obj = other.gameObject();
     const std::string tag = obj.tag();
-    if (canAbserb) {
+    // A catch taken with its hook may still touch the trigger in the same frame: once is enough.
+    if (canAbserb && !obj.destroyed()) {
         if (tag == "Hook") {
+            // What hangs on the hook comes in with it: a catch smaller than the hook (a bottle) would touch the
+            // trigger only after the hook, which takes it along when it goes at the end of this frame.
+            for (int i = obj.childCount() - 1; i >= 0; --i)
+                if (GameObject* c = obj.GetChild(i); c && !c->destroyed()) TakeLoose(*c, c->tag());
             scene().Destroy(&obj);
-        } else if (tag == "Wood" || tag == "BigWood" || tag == "Leaves" || tag == "Coconut" || tag == "Rom" ||
-                   tag == "Egg" || tag == "SharkMeat") {
-            Pickup(obj, tag);
-        } else if (tag == "Box") {
-            Barrel(obj);
-        } else if (tag == "TreeItem") {
-            Trunk(obj);
+        } else {
+            TakeLoose(obj, tag);
         }
     }
     if (IsStationTag(tag)) {

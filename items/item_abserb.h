@@ -50,6 +50,8 @@ protected:
     void RemapReferences(const CloneMap& m) override;
 
 private:
+    /// A loose item, barrel or felled trunk by its tag; anything else is left alone.
+    void TakeLoose(GameObject& obj, const std::string& tag);
     void Pickup(GameObject& obj, const std::string& tag);
     void Barrel(GameObject& obj);
     /// A felled palm trunk: logs and leaves, a new sapling in its place, and the palm quest's count.

@@ -94,6 +94,28 @@ TEST_F(PickupTest, a_plank_drifting_into_the_trigger_becomes_wood_and_goes) {
     EXPECT_EQ(CountAt(inventory->itemPanel.get(), 1), "21");
 }
 
+// A bottle rides beside the hook and is smaller than it: the hook reaches the trigger a frame before the bottle
+// would, and goes at the end of that frame with whatever hangs on it.
+TEST_F(PickupTest, the_hook_coming_in_brings_what_it_holds_though_its_catch_has_not_touched_the_trigger_yet) {
+    BuildWithPickup();
+    GameObject* hook = scene().CreateObject("Hook(Clone)");
+    hook->SetTag("Hook");
+    hook->transform().SetPosition({1.15f, 0, 0});
+    hook->AddComponent<Rigidbody>()->SetKinematic(true);
+    hook->AddComponent<SphereCollider>(0.22f)->SetTrigger(true);
+    GameObject* bottle = scene().CreateObject("Rom(Clone)", hook);
+    bottle->SetTag("Rom");
+    bottle->transform().SetLocalPosition({0.35f, 0, 0});
+    bottle->AddComponent<Rigidbody>()->SetKinematic(true);
+    bottle->AddComponent<BoxCollider>(Vec3{0.32f, 0.12f, 0.12f})->SetTrigger(true);
+    Ref<GameObject> hookRef(hook), bottleRef(bottle);
+    Frames(2);
+    EXPECT_FALSE(hookRef);
+    EXPECT_FALSE(bottleRef);
+    EXPECT_EQ(PrefsStore::GetInt("Rom"), 1);
+    EXPECT_EQ(LastPost(), "+1 " + Localization::GetText("Rom"));
+}
+
 TEST_F(PickupTest, a_first_coconut_counts_two_and_nothing_is_taken_while_the_hands_are_busy) {
     BuildWithPickup();
     Touch("Coconut");
