@@ -15,12 +15,6 @@ uniform int tb_PointCount = 0;
 layout(location = 0) in vec3 a_Position;
 layout(location = 1) in vec3 a_Normal;
 layout(location = 3) in vec4 a_Color;
-#ifdef TB_INSTANCED
-layout(location = 5) in mat4 a_Model;  // one per instance: a batch of structures of one kind in one draw
-#define TB_MODEL a_Model
-#else
-#define TB_MODEL tb_Model
-#endif
 out vec3 v_LightFront;  // ambient, sun and moon on the face's front and on its back (two-sided materials)
 #ifdef TB_TWO_SIDED
 out vec3 v_LightBack;
@@ -39,9 +33,9 @@ vec3 sunAndMoon(vec3 n, float w) {
 }
 
 void main() {
-    vec4 w = TB_MODEL * vec4(a_Position, 1.0);
+    vec4 w = tb_Model * vec4(a_Position, 1.0);
     v_Fog = tbFogVertex(w.xyz);
-    vec3 n = normalize(mat3(TB_MODEL) * a_Normal);
+    vec3 n = normalize(mat3(tb_Model) * a_Normal);
     // The distant lights and the ambient light are the same over a flat face, and smooth over a curved
     // one: per vertex, which spares a software rasteriser their sums at every pixel.
     float wrap = clamp(_Wrap, 0.0, 1.0);

@@ -21,8 +21,6 @@ constexpr int kFloatsPerVertex = 14;  // position 3, normal 3, uv 2, colour 4, u
 constexpr float kSoftwareRenderScale = 0.75f;
 // Indices of opaque geometry handed to a software rasteriser between flushes (a big raft draws 760,000).
 constexpr size_t kFlushIndices = 60000;
-// The lit shader's per-instance model matrix: four vec4 attributes from here (after the mesh's five).
-constexpr GLuint kModelAttribute = 5;
 
 void SetupMeshLayout() {
     const GLsizei stride = kFloatsPerVertex * sizeof(float);
@@ -119,21 +117,6 @@ void UploadProperties(const Program* p, const Material& m) {
     }
 }
 
-// Pass variants by bit: 1 reads the depth image, 2 the moon shines with the sun, 4 nearer than any fog,
-// 8 a lamp reaches the draw, 16 both faces are drawn, 32 the model matrix comes per instance.
-constexpr unsigned kInstancedBit = 32;
-const std::string& PassDefines(unsigned bits) {
-    static const std::vector<std::string> defines = [] {
-        const char* names[6] = {"TB_DEPTH_TEXTURE", "TB_LIGHT1", "TB_NO_FOG", "TB_POINT_LIGHTS", "TB_TWO_SIDED", "TB_INSTANCED"};
-        std::vector<std::string> v(64);
-        for (size_t bits = 0; bits < v.size(); ++bits)
-            for (int k = 0; k < 6; ++k)
-                if (bits & (1u << k)) v[bits] += (v[bits].empty() ? "" : " ") + std::string(names[k]);
-        return v;
-    }();
-    return defines[bits & 63u];
-}
-
 bool IsSky(const Material& m) { return m.shader() == shaders::kSky; }
 bool AtInfinity(const Material& m) { return m.shader() == shaders::kCloud; }
 
@@ -154,8 +137,8 @@ Renderer::~Renderer() {
     glDeleteRenderbuffers(2, rbs);
     GLuint vaos[] = {emptyVao_, lineVao_, uiVao_, starVao_};
     glDeleteVertexArrays(4, vaos);
-    GLuint bufs[] = {lineVbo_, uiVbo_, uiIbo_, starVbo_, instanceVbo_};
-    glDeleteBuffers(5, bufs);
+    GLuint bufs[] = {lineVbo_, uiVbo_, uiIbo_, starVbo_};
+    glDeleteBuffers(4, bufs);
 }
 
 bool Renderer::Init(std::string& error) {
@@ -591,13 +574,12 @@ void Renderer::DrawSky(const Pass& pass) {
     glDepthMask(GL_TRUE);
 }
 
-void Renderer::DrawItem(const Item& it, const Pass& pass, Program* program, GLsizei instances, size_t offset) {
-    Program* p = program ? program : it.program;
-    if (!Bind(p, pass)) return;
-    ApplyMaterial(p, *it.material);
+void Renderer::DrawItem(const Item& it, const Pass& pass) {
+    if (!Bind(it.program, pass)) return;
+    ApplyMaterial(it.program, *it.material);
     // Only the point lights that reach the item go up, packed: far from every lamp the shader loops no time.
-    if (GLint count = p->Loc("tb_PointCount");
-        count >= 0 && (p->pointStamp != passStamp_ || p->pointMask != it.lights)) {
+    if (GLint count = it.program->Loc("tb_PointCount");
+        count >= 0 && (it.program->pointStamp != passStamp_ || it.program->pointMask != it.lights)) {
         Vec4 pos[kMaxPointLights], col[kMaxPointLights];
         int n = 0;
         for (size_t k = 0; k < points_.size(); ++k) {
@@ -607,75 +589,19 @@ void Renderer::DrawItem(const Item& it, const Pass& pass, Program* program, GLsi
             col[n++] = Vec4(Rgb(l.color, l.intensity), 0.0f);
         }
         if (n > 0) {
-            glUniform4fv(p->Loc("tb_PointPos"), n, &pos[0].x);
-            glUniform4fv(p->Loc("tb_PointColor"), n, &col[0].x);
+            glUniform4fv(it.program->Loc("tb_PointPos"), n, &pos[0].x);
+            glUniform4fv(it.program->Loc("tb_PointColor"), n, &col[0].x);
         }
         glUniform1i(count, n);
-        p->pointStamp = passStamp_;
-        p->pointMask = it.lights;
+        it.program->pointStamp = passStamp_;
+        it.program->pointMask = it.lights;
     }
+    SetMat4(it.program, "tb_Model", it.model);
     if (it.material->doubleSided) glDisable(GL_CULL_FACE);
     else glEnable(GL_CULL_FACE);
     glBindVertexArray(it.gpu->vao);
-    if (instances == 0) {
-        SetMat4(p, "tb_Model", it.model);
-        glDrawElements(GL_TRIANGLES, it.gpu->count, GL_UNSIGNED_INT, nullptr);
-        return;
-    }
-    // The batch's matrices sit in the frame's instance buffer from `offset`, one column per attribute.
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    for (GLuint k = 0; k < 4; ++k) {
-        glEnableVertexAttribArray(kModelAttribute + k);
-        glVertexAttribPointer(kModelAttribute + k, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4),
-                              reinterpret_cast<void*>(offset + k * sizeof(Vec4)));
-        glVertexAttribDivisor(kModelAttribute + k, 1);
-    }
-    glDrawElementsInstanced(GL_TRIANGLES, it.gpu->count, GL_UNSIGNED_INT, nullptr, instances);
-    // The mesh is drawn alone elsewhere too, where the buffer may since have shrunk under that offset.
-    for (GLuint k = 0; k < 4; ++k) glDisableVertexAttribArray(kModelAttribute + k);
+    glDrawElements(GL_TRIANGLES, it.gpu->count, GL_UNSIGNED_INT, nullptr);
 }
-
-void Renderer::BatchOpaque(size_t end) {
-    // Lit draws of one mesh with one material and program become one instanced draw: a raft of a thousand
-    // structures is a few dozen kinds, and each draw costs the submitting thread far more than its
-    // matrix. A batch takes the place of its nearest member (items are nearest first within a program),
-    // and its instances go nearest first, so the pass stays roughly front to back.
-    constexpr size_t kAlone = ~size_t{0};  // the instanced program did not build: members drawn one by one
-    batches_.clear();
-    batchOf_.clear();
-    instances_.clear();
-    for (size_t k = 0; k < end; ++k) {
-        const Item& it = items_[k];
-        if (it.material->shader() != shaders::kLit) {
-            batches_.push_back({k, 1, 0, nullptr, {}});
-            continue;
-        }
-        auto [slot, fresh] = batchOf_.try_emplace(BatchKey{it.program, it.material, it.gpu, it.lights}, batches_.size());
-        if (fresh) {
-            Program* ip = shaders_.Get(it.material->shader(), it.material->keywords(), PassDefines(it.bits | kInstancedBit));
-            if (ip) batches_.push_back({k, 0, 0, ip, {}});
-            else slot->second = kAlone;
-        }
-        if (slot->second == kAlone) {
-            batches_.push_back({k, 1, 0, nullptr, {}});
-            continue;
-        }
-        Batch& b = batches_[slot->second];
-        ++b.count;
-        b.members.push_back(k);
-    }
-    for (Batch& b : batches_) {
-        if (b.count < 2) continue;
-        b.offset = instances_.size() * sizeof(Mat4);
-        for (size_t m : b.members) instances_.push_back(items_[m].model);
-    }
-    if (instances_.empty()) return;
-    if (!instanceVbo_) glGenBuffers(1, &instanceVbo_);
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Mat4)), instances_.data(), GL_STREAM_DRAW);
-}
-
-
 
 void Renderer::DrawLines(const Scene& scene, const Camera& cam, const Pass& pass) {
     std::vector<float> data;
@@ -776,6 +702,16 @@ void Renderer::RenderCamera(const Scene& scene, const Camera& cam, int w, int h)
 
     Plane planes[6];
     FrustumPlanes(pass.viewProj, planes);
+    // Pass variants by bit: 1 reads the depth image, 2 the moon shines with the sun, 4 nearer than any fog,
+    // 8 a lamp reaches the draw, 16 both faces are drawn.
+    static const std::vector<std::string> kDefines = [] {
+        const char* names[5] = {"TB_DEPTH_TEXTURE", "TB_LIGHT1", "TB_NO_FOG", "TB_POINT_LIGHTS", "TB_TWO_SIDED"};
+        std::vector<std::string> v(32);
+        for (int bits = 0; bits < 32; ++bits)
+            for (int k = 0; k < 5; ++k)
+                if (bits & (1 << k)) v[static_cast<size_t>(bits)] += (v[static_cast<size_t>(bits)].empty() ? "" : " ") + std::string(names[k]);
+        return v;
+    }();
     const bool light1 = math::SqrMagnitude(lightColor_[1]) > 0.0f;
     const float fogFree = RenderSettings::FogFreeDistance();
     points_ = NearestPointLights(scene, pass.camPos);
@@ -801,13 +737,13 @@ void Renderer::RenderCamera(const Scene& scene, const Camera& cam, int w, int h)
         const float radius = glm::length(b.extents());
         bool fogless = dist + radius < fogFree;
         uint32_t lit = points_.empty() ? 0u : PointLightsReaching(points_, b.center, radius);
-        const unsigned bits = (readsDepth ? 1u : 0u) + (light1 ? 2u : 0u) + (fogless ? 4u : 0u) + (lit ? 8u : 0u) +
-                              (mat->doubleSided ? 16u : 0u);
-        Program* p = shaders_.Get(mat->shader(), mat->keywords(), PassDefines(bits));
+        Program* p = shaders_.Get(mat->shader(), mat->keywords(),
+                                  kDefines[(readsDepth ? 1u : 0u) + (light1 ? 2u : 0u) + (fogless ? 4u : 0u) + (lit ? 8u : 0u) +
+                                           (mat->doubleSided ? 16u : 0u)]);
         if (!p) return;
         // Past where its small parts shrink under two pixels a model is drawn without them.
         const bool coarse = mesh->coarse && dist - radius > Mesh::kCoarseFrom;
-        items_.push_back({Upload(coarse ? mesh->coarse : mesh), mat, p, model, dist, mat->renderQueue, lit, bits});
+        items_.push_back({Upload(coarse ? mesh->coarse : mesh), mat, p, model, dist, mat->renderQueue, lit});
     };
     for (auto* r : tb::Renderer::All()) {
         auto* mr = dynamic_cast<MeshRenderer*>(r);
@@ -830,17 +766,14 @@ void Renderer::RenderCamera(const Scene& scene, const Camera& cam, int w, int h)
     });
 
     size_t i = 0;
-    for (; i < items_.size() && items_[i].queue < 2500; ++i) {}
-    BatchOpaque(i);
-    // Opaque geometry, one draw per batch.
+    // Opaque geometry.
     // A software rasteriser shades nothing until a flush: handing it the opaque pass in slices of about
     // kFlushIndices lets its threads fill in the first structures while this one still sets up the rest,
     // where one flush at the end left them idle for the whole submission of a big raft.
     size_t sinceFlush = 0;
-    for (const Batch& b : batches_) {
-        const Item& it = items_[b.first];
-        DrawItem(it, pass, b.count > 1 ? b.program : it.program, b.count > 1 ? b.count : 0, b.offset);
-        sinceFlush += static_cast<size_t>(it.gpu->count) * b.count;
+    for (; i < items_.size() && items_[i].queue < 2500; ++i) {
+        DrawItem(items_[i], pass);
+        sinceFlush += static_cast<size_t>(items_[i].gpu->count);
         if (software_ && sinceFlush >= kFlushIndices) {
             glFlush();
             sinceFlush = 0;

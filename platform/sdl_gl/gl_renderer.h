@@ -46,30 +46,6 @@ private:
         float dist;
         int queue;
         uint32_t lights;  // bit i: the pass's point light i reaches it
-        unsigned bits;    // the pass variant its program was built with
-    };
-    /// Opaque items drawn as one: items_[first] alone when count is 1, else `count` instances of `program`.
-    struct Batch {
-        size_t first;
-        GLsizei count;
-        size_t offset;  // bytes into the instance buffer
-        Program* program;
-        std::vector<size_t> members;
-    };
-    struct BatchKey {
-        const Program* program;
-        const Material* material;
-        const GpuMesh* gpu;
-        uint32_t lights;
-        bool operator==(const BatchKey&) const = default;
-    };
-    struct BatchKeyHash {
-        size_t operator()(const BatchKey& k) const {
-            size_t h = std::hash<const void*>()(k.program);
-            for (size_t v : {std::hash<const void*>()(k.material), std::hash<const void*>()(k.gpu), static_cast<size_t>(k.lights)})
-                h = h * 1000003u ^ v;
-            return h;
-        }
     };
     struct Queued {
         std::shared_ptr<Mesh> mesh;
@@ -97,10 +73,7 @@ private:
     void RenderCamera(const Scene& scene, const Camera& cam, int w, int h);
     bool Bind(Program* p, const Pass& pass);
     void ApplyMaterial(Program* p, const Material& m);
-    /// `instances` > 0: that many copies of `program`, their matrices from `offset` in the instance buffer.
-    void DrawItem(const Item& it, const Pass& pass, Program* program = nullptr, GLsizei instances = 0, size_t offset = 0);
-    /// Groups items_[0, end) into batches_ and uploads their matrices.
-    void BatchOpaque(size_t end);
+    void DrawItem(const Item& it, const Pass& pass);
     void DrawSky(const Pass& pass);
     void BuildStars();
     void DrawLines(const Scene& scene, const Camera& cam, const Pass& pass);
@@ -112,10 +85,6 @@ private:
     std::unordered_map<uint64_t, GpuMesh> meshes_;
     std::vector<Queued> queued_;
     std::vector<Item> items_;
-    std::vector<Batch> batches_;
-    std::unordered_map<BatchKey, size_t, BatchKeyHash> batchOf_;
-    std::vector<Mat4> instances_;
-    GLuint instanceVbo_ = 0;
     std::unordered_map<int, UiTexture> uiTextures_;
 
     GLuint emptyVao_ = 0;
