@@ -1,6 +1,8 @@
 #include "quests/dialogue_manager.h"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "core/prefs_store.h"
 #include "core/scene.h"
@@ -60,8 +62,26 @@ void DialogueManager::Awake() {
     Show(arrowView, newGame_);
 }
 
+namespace {
+
+// The dialogue and sleep put the interface's groups away by their places under the interface root: 1 the tool
+// buttons, 2 the vitals, 3 the hotbar, 4 the crosshair (the dialogue 1 and 2, sleep 1, 2 and 4). Layouts land in
+// the order modules build them (the lens and the crosshair first, to be drawn beneath), so the game's groups are
+// put in those places before the first frame, once all are built; what was drawn beneath them stays beneath.
+void ArrangeInterfaceGroups(GameObject& root) {
+    const char* const groups[] = {"ButtonsPanel", "StatsPanel", "Hotbar", "Crosshair"};
+    std::vector<GameObject*> found;
+    for (const char* name : groups)
+        if (GameObject* g = root.FindChild(name)) found.push_back(g);
+    if (found.size() != std::size(groups)) return;  // not the game's interface
+    for (size_t i = 0; i < found.size(); ++i) found[i]->SetSiblingIndex(static_cast<int>(i) + 1);
+}
+
+}  // namespace
+
 void DialogueManager::Start() {
     uiGO = scene().FindWithTag("UI");
+    if (GameObject* ui = uiGO.get()) ArrangeInterfaceGroups(*ui);
     cntrl = scene().FindWithTag("ControllerView");
     inventoryManager = Inventory::OfScene(scene());
     isActiveQuests = false;

@@ -19,6 +19,7 @@
 #include "core/prefs_store.h"
 #include "core/ref.h"
 #include "core/scene.h"
+#include "quests/dialogue_manager.h"
 #include "quests/localization.h"
 #include "game/app.h"
 #include "game/scene_assembly.h"
@@ -234,7 +235,8 @@ TEST_F(SceneZero, a_reload_starts_class_wide_state_afresh) {
 }
 
 // Later siblings draw over earlier ones: the modules build their panels so that the hurt overlay lies under
-// the HUD, the windows over it and the language button over everything.
+// the HUD, the windows over it and the language button over everything; the HUD's groups sit at the places the
+// dialogue, the boat and sleep put away (1 to 4).
 TEST_F(SceneZero, the_interface_keeps_its_drawing_order) {
     auto names = [](const GameObject* o) {
         std::string out;
@@ -244,7 +246,7 @@ TEST_F(SceneZero, the_interface_keeps_its_drawing_order) {
     GameObject* canvas = scene.Find("Canvas");
     ASSERT_TRUE(canvas);
     // The pause button, the pause menu and the settings go over everything once the first frame has run.
-    EXPECT_EQ(names(canvas), "BloodSplat,BinocularMask,Crosshair,ToolHint,Hotbar,ButtonsPanel,StatsPanel,MessageFeed,Panels,QuestMarker,TalkButton,LanguageButton,OffersBar,GiftOffline,PauseButton,PauseMenu,Settings");
+    EXPECT_EQ(names(canvas), "BloodSplat,ButtonsPanel,StatsPanel,Hotbar,Crosshair,BinocularMask,ToolHint,MessageFeed,Panels,QuestMarker,TalkButton,LanguageButton,OffersBar,GiftOffline,PauseButton,PauseMenu,Settings");
     EXPECT_EQ(names(canvas->FindChild("Panels")), "DialoguePanel,InventoryPanel,CraftsPanel,GiftPanel,CaseMenu,CasesPanel,DropPanel,RatePanel,BarrelPanel,GameOverPanel,BonusPanel");
     EXPECT_EQ(names(canvas->FindChild("Panels/InventoryPanel")),
               "Title,InventoryGrid,Trash,CloseInventory");
@@ -710,6 +712,33 @@ TEST_F(BrokenAssets, a_headless_script_that_ends_in_a_wait_runs_until_the_wait_i
     const auto at = prefs.find("prefs Playtime=");
     ASSERT_NE(at, std::string::npos) << prefs;
     EXPECT_GE(std::stof(prefs.substr(at + 15)), 0.19f) << prefs;  // game hours: 4 s at 0.05 an hour a second
+}
+
+}  // namespace
+}  // namespace tb
+namespace tb {
+namespace {
+
+// The dialogue puts the tool buttons and the vitals away while it is open and gives them back, not the
+// binoculars' lens and the crosshair, which had taken their places under the interface root.
+TEST_F(SceneZero, a_dialogue_puts_the_buttons_and_the_vitals_away_and_gives_them_back_without_the_lens) {
+    DialogueManager* dm = DialogueManager::instance.get();
+    GameObject* ui = scene.FindWithTag("UI");
+    ASSERT_TRUE(dm && ui);
+    GameObject *buttons = ui->FindChild("ButtonsPanel"), *stats = ui->FindChild("StatsPanel"),
+               *lens = ui->FindChild("BinocularMask"), *crosshair = ui->FindChild("Crosshair");
+    ASSERT_TRUE(buttons && stats && lens && crosshair);
+    dm->StartDialogue(Dialogue{});
+    scene.Frame(1 / 30.0f);
+    EXPECT_FALSE(buttons->activeSelf());
+    EXPECT_FALSE(stats->activeSelf());
+    EXPECT_TRUE(crosshair->activeSelf());
+    dm->EndDialogue();
+    scene.Frame(1 / 30.0f);
+    EXPECT_TRUE(buttons->activeSelf());
+    EXPECT_TRUE(stats->activeSelf());
+    EXPECT_TRUE(crosshair->activeSelf());
+    EXPECT_FALSE(lens->activeSelf());
 }
 
 }  // namespace
