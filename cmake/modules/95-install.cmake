@@ -49,11 +49,11 @@ if(TB_BUILD_TESTS)
   add_test(NAME tools_crash_harness_sees_torn_writes
     COMMAND bash "${CMAKE_SOURCE_DIR}/tools/crash_harness.sh" --torn-writes --kills 16 --seed 11
             --max-delay ${tb_torn_delay} --game $<TARGET_FILE:tideborne>)
-  # The quest bot plays a new game as far as the chain is known to go. Only optimised builds play the same game:
+  # The quest bot plays a new game through its first stretch, quests 0 to 6. Only optimised builds play the same game:
   # an instrumented one rounds the physics otherwise and its bot meets other throws.
   if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT TB_SANITIZE)
     add_test(NAME tools_quest_bot_first_stretch
-      COMMAND bash "${CMAKE_SOURCE_DIR}/tools/quest_bot.sh" --to-quest 3 --game $<TARGET_FILE:tideborne>)
+      COMMAND bash "${CMAKE_SOURCE_DIR}/tools/quest_bot.sh" --to-quest 7 --game $<TARGET_FILE:tideborne>)
     set_tests_properties(tools_quest_bot_first_stretch PROPERTIES TIMEOUT 900 LABELS tools)
   endif()
   # An install into a fresh prefix, the installed game started headless from another folder.
