@@ -87,27 +87,6 @@ TB_GAME_MODULE(stations) {
     m.commands = [](ScriptCommands& cmds) {
         AddLightCommands(cmds);
         AddHoistCommands(cmds);
-        cmds.Add("put", "put ITEM OBJECT", [](Scene& scene, const std::vector<std::string>& args, std::ostream&,
-                                            std::string& error) {
-            // A drag from wherever the stack lies in sight (a hotbar position, or a cell of the open inventory) onto
-            // OBJECT, such as a station's slot: a bot need not know where a pickup went.
-            Inventory* inv = Inventory::OfScene(scene);
-            auto* pointer = scene.GetSystem<UiPointerInjector>();
-            GameObject* to = args.size() == 2 ? scene.Find(args[1]) : nullptr;
-            if (args.size() != 2 || !inv || !pointer || !to) {
-                error = args.size() != 2 ? "put ITEM OBJECT" : !to ? "no active object \"" + args[1] + "\"" : "no hotbar";
-                return false;
-            }
-            std::vector<Slot*> slots = inv->HotbarSlots();
-            for (Slot* s : inv->GridSlots())
-                if (s->gameObject().activeInHierarchy()) slots.push_back(s);
-            for (Slot* s : slots) {
-                GameObject* item = s->item();
-                if (item && TemplateName(item->name()) == args[0]) return pointer->Drag(s->gameObject(), *to, error);
-            }
-            error = "no " + args[0] + " in sight";
-            return false;
-        });
         cmds.Add("dump stations", "dump stations", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
                                                       std::string&) {
             auto list = scene.FindObjectsOfType<Station>();
