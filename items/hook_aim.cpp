@@ -10,26 +10,9 @@
 #include "core/text.h"
 #include "ocean/float.h"
 #include "ocean/hook.h"
-#include "player/first_person_controller.h"
+#include "player/look_at.h"
 
 namespace tb {
-namespace {
-
-float Yaw(const Vec3& d) { return math::kRad2Deg * std::atan2(d.x, d.z); }
-
-// Level view with the body turned to `yaw`, through the mouse look's own targets (the next look input goes on
-// from here).
-void TurnTo(GameObject& player, GameObject& cam, float yaw) {
-    const Quat body = math::Euler(0.0f, yaw, 0.0f), head = math::Euler(0.0f, 0.0f, 0.0f);
-    if (auto* fpc = player.GetComponent<FirstPersonController>()) {
-        fpc->m_MouseLook.m_CharacterTargetRot = body;
-        fpc->m_MouseLook.m_CameraTargetRot = head;
-    }
-    player.transform().SetLocalRotation(body);
-    cam.transform().SetLocalRotation(head);
-}
-
-}  // namespace
 
 std::optional<HookAim> NextHookAim(Scene& scene, const std::string& name, const Vec3& from, float distance) {
     const Vec3 along = math::Normalized(Vec3{Float::kCurrent.x, 0.0f, Float::kCurrent.z});
@@ -82,7 +65,9 @@ void AddHookAimCommands(ScriptCommands& cmds) {
             out << "aim none in 9999\n";
             return true;
         }
-        TurnTo(*player, *cam, Yaw(aim->meeting - origin));
+        // Level, turned the way the throw must go from where the hook leaves.
+        const Vec3 way = aim->meeting - origin;
+        if (!LookAtPoint(scene, cam->transform().position() + Vec3{way.x, 0.0f, way.z}, error)) return false;
         out << "aim " << args[0] << " at " << PositionText(aim->piece) << " course " << PositionText(aim->meeting)
             << " in " << FormatFixed(aim->seconds, 1) << "\n";
         return true;
