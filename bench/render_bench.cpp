@@ -10,7 +10,8 @@
 // first C cores it may use (run it under `taskset -c 2,3` to choose them), LP_NUM_THREADS = C. Per scene it
 // prints the median and 99th percentile, each as a ratio to the floor of the same round; the goal is a 99th
 // percentile at most 3 x the floor's. Exit status 3 when a scene misses it. The stress scene starts on a raft
-// of 1,000 structures written into its data folder, with the shark by the raft and the inventory open.
+// of 1,000 structures written into its data folder, with 300 pieces of debris round it, the shark by the raft
+// and the inventory open.
 // --compare runs every scene a second time with another build of the game (and the options it needs, such as
 // its own --assets), in the same rounds: a before and after measured on the same machine at the same time.
 //   render_bench --floor --frames N     the floor alone, in the window DISPLAY names (the rounds' child)
@@ -215,10 +216,11 @@ int main(int argc, char** argv) {
         {"noon", "frames 3\nhour 12\nspeed 0\n", "", {}, {}, {}, {}, {}},
         {"midnight", "frames 3\nhour 0\nspeed 0\n", "", {}, {}, {}, {}, {}},
         {"rain", "frames 3\nhour 12\nspeed 0\nrain\n", "", {}, {}, {}, {}, {}},
-        // A long game: a raft of 1,000 structures round the player, the shark circling it in view, the
-        // islands' animals ahead and the inventory window open.
+        // A long game: a raft of 1,000 structures round the player, 300 pieces of debris on the sea past its
+        // edge, the shark circling it in view, the islands' animals ahead and the inventory window open.
         {"stress",
-         "frames 3\nhour 12\nspeed 0\nplace shark -6 0 22\nshark ready\ntap Canvas/ButtonsPanel/InventoryButton\n",
+         "frames 3\nhour 12\nspeed 0\nscatter debris 300 30 75\nplace shark -6 0 22\nshark ready\n"
+         "tap Canvas/ButtonsPanel/InventoryButton\n",
          "", {}, {}, {}, {}, {}, 1000},
     };
     for (int i = 1; i < argc; ++i) {

@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "ocean/debris_aim.h"
 #include "ocean/debris_assembly.h"
+#include "ocean/debris_scatter.h"
 #include "ocean/float.h"
 #include "ocean/hook.h"
 #include "ocean/island_assembly.h"
@@ -157,6 +158,7 @@ TB_GAME_MODULE(ocean) {
     m.commands = [](ScriptCommands& cmds) {
         AddBombCommands(cmds);
         AddDebrisAimCommands(cmds);
+        AddDebrisScatterCommands(cmds);
         cmds.Add("dump hook", "dump hook", [](Scene& scene, const std::vector<std::string>&, std::ostream& out,
                                               std::string& error) {
             Hook* hook = scene.FindObjectOfType<Hook>(true);
