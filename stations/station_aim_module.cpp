@@ -66,29 +66,37 @@ int OthersInReach(Scene& scene, const Vec3& p, float deck, const GameObject* tar
     return static_cast<int>(seen.size());
 }
 
-// Whether the walk from `from` to `to` across the deck is open: nothing solid at knee height on the way.
+// The player's body is this wide: a line that passes a pillar by a hand's breadth still catches the shoulder.
+constexpr float kBodyRadius = 0.3f;
+// Heights above the deck the body is tested at, knees to head: a pillar that holds up an upper floor can stand
+// clear of the knees and still stop the player.
+constexpr float kBodyHeights[] = {0.55f, 1.1f, 1.6f};
+
+// Whether the walk from `from` to `to` across the deck is open: nothing solid within the body's width and
+// height on the way.
 bool OpenWalk(Scene& scene, const Vec3& from, const Vec3& to, float deck) {
-    const Vec3 a{from.x, deck + 0.55f, from.z}, b{to.x, deck + 0.55f, to.z};
-    const float length = Flat(a, b);
+    const float length = Flat(from, to);
     if (length < 0.05f) return true;
-    const Vec3 d = (b - a) / length;
-    // On every layer but the player's own body.
-    for (const RaycastHit& h : Physics::RaycastAll(scene, a, d, length, kAllLayers, QueryTriggerInteraction::Ignore)) {
-        GameObject* r = Root(h.gameObject());
-        if (r && !r->CompareTag("Player")) return false;
-    }
+    const Vec3 d = Vec3{to.x - from.x, 0.0f, to.z - from.z} / length;
+    // The sweep skips what it starts inside, the player's own body among it. It is a little wider than the
+    // body: the walker keeps a skin of room round itself and stops that far short of a post.
+    for (float h : kBodyHeights)
+        if (Physics::SphereCast(scene, Vec3{from.x, deck + h, from.z}, kBodyRadius + 0.02f, d, nullptr, length,
+                                kAllLayers, QueryTriggerInteraction::Ignore))
+            return false;
     return true;
 }
 
-// A standing place on the deck: firm all round and clear of anything solid at the player's knees.
+// A standing place on the deck: firm all round and clear of anything solid the body would touch.
 bool Walkable(Scene& scene, const Vec3& p) {
     float deck = 0.0f;
     if (!DeckUnder(scene, p, &deck)) return false;
     for (const Vec3 d : {Vec3{0.2f, 0, 0}, Vec3{-0.2f, 0, 0}, Vec3{0, 0, 0.2f}, Vec3{0, 0, -0.2f}})
         if (!DeckUnder(scene, p + d)) return false;
     PhysicsWorld* world = Physics::World(scene);
+    if (!world) return true;
     const int mask = (1 << kStructureLayer) | (1 << kSolidSurfaceLayer);
-    return !world || world->OverlapSphere(Vec3{p.x, deck + 0.6f, p.z}, 0.3f, mask, QueryTriggerInteraction::Ignore).empty();
+    return world->OverlapSphere(Vec3{p.x, deck + 0.6f, p.z}, kBodyRadius, mask, QueryTriggerInteraction::Ignore).empty();
 }
 
 // Standing places round a station on a grid, flooded breadth first from the player: how many steps each is
@@ -138,6 +146,14 @@ Field Flood(Scene& scene, const Vec3& from, const Vec3& centre) {
     f.centre = centre;
     const int start = f.CellOf(from);
     if (start < 0) return f;
+    // Each cell is tested once: 0 untested, 1 walkable, 2 not.
+    std::vector<char> open(static_cast<size_t>(Field::kSide * Field::kSide), 0);
+    auto walkable = [&](int i, int j) {
+        if (i < 0 || j < 0 || i >= Field::kSide || j >= Field::kSide) return false;
+        char& o = open[static_cast<size_t>(j * Field::kSide + i)];
+        if (!o) o = Walkable(scene, f.At(j * Field::kSide + i)) ? 1 : 2;
+        return o == 1;
+    };
     std::vector<int> queue{start};
     f.came[static_cast<size_t>(start)] = -1;
     f.steps[static_cast<size_t>(start)] = 0;
@@ -149,7 +165,7 @@ Field Flood(Scene& scene, const Vec3& from, const Vec3& centre) {
                 const int ni = ci + di, nj = cj + dj;
                 if ((!di && !dj) || ni < 0 || nj < 0 || ni >= Field::kSide || nj >= Field::kSide) continue;
                 const int n = nj * Field::kSide + ni;
-                if (f.came[static_cast<size_t>(n)] != -2 || !Walkable(scene, f.At(n))) continue;
+                if (f.came[static_cast<size_t>(n)] != -2 || !walkable(ni, nj)) continue;
                 f.came[static_cast<size_t>(n)] = cur;
                 f.steps[static_cast<size_t>(n)] = f.steps[static_cast<size_t>(cur)] + 1;
                 queue.push_back(n);
@@ -160,8 +176,15 @@ Field Flood(Scene& scene, const Vec3& from, const Vec3& centre) {
 
 // The next point to walk to straight on the way to `to`: the farthest point of the flooded path in open sight.
 Vec3 NextStep(Scene& scene, const Field& f, const Vec3& from, const Vec3& to, float deck) {
+    // The reached cell closest to the goal itself: one only near it in steps may lie across a post from it.
     int goal = -1;
-    if (f.Nearest(to, &goal) < 0) return to;
+    float gap = 0.0f;
+    for (int n = 0; n < Field::kSide * Field::kSide; ++n) {
+        if (f.steps[static_cast<size_t>(n)] < 0) continue;
+        const float g = Flat(f.At(n), to);
+        if (goal < 0 || g < gap) goal = n, gap = g;
+    }
+    if (goal < 0) return to;
     std::vector<int> path;
     for (int n = goal; n >= 0; n = f.came[static_cast<size_t>(n)]) path.push_back(n);
     // The path runs from the goal back to the start: the first point in open sight is the farthest along.

@@ -64,5 +64,25 @@ TEST(StationAimGame, the_free_side_of_a_grill_beside_a_purifier_shows_the_grill_
         << after;
 }
 
+TEST(StationAimGame, the_walk_to_a_mill_goes_round_a_pillar_the_body_would_catch_on) {
+    testing::TempDir dir("tb-station-aim");
+    // The purifier on the west tile and the mill on the east one leave the mill's north side the free one; the
+    // straight way there from the raft's middle passes the north tile's pillar closer than the player's width.
+    std::string script = "frames 3\n" + Place("Floor", "-8 0.2 6") + Place("Floor", "-4 0.2 6") +
+                         Place("Floor", "-4 0.2 4") + Place("WaterFilter", "-7 0.2 5") +
+                         Place("Pillar", "-6 0.2 6") + Place("Mill", "-5 0.2 5") +
+                         "dump placed\nplace player -6.02 0.3 5.48\nframes 10\n"
+                         "until value \"look at free side Mill\" distance < 0.31 within 20\n"
+                         "  axis Joystick 0 0.5\n  frames 1\nend\n"
+                         "axis Joystick 0 0\nlook at placed Mill\nframes 5\n"
+                         "if shown \"Mill(Clone)/StationUi/StationButton\"\n  echo mill button shown\nend\nquit\n";
+    auto [status, out] = Game(dir, script);
+    // The fixture holds what it is for: the pieces stand where the layout puts them.
+    for (const char* piece : {"placed WaterFilter -7 0 5", "placed Pillar -6 0 6", "placed Mill -5 0 5"})
+        EXPECT_NE(out.find(piece), std::string::npos) << piece << "\n" << out;
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("mill button shown"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace tb
