@@ -47,8 +47,9 @@ bool DeckUnder(Scene& scene, const Vec3& p, float* height = nullptr) {
 }
 
 // What the player's pickup zone would touch standing at `p` on a deck of that height: whether it reaches the
-// target, and how many other objects with a button of their own.
-int OthersInReach(Scene& scene, const Vec3& p, float deck, const GameObject* target, bool& reachesTarget) {
+// target, and how many other objects with a button of their own (their names added to `names`).
+int OthersInReach(Scene& scene, const Vec3& p, float deck, const GameObject* target, bool& reachesTarget,
+                  std::string* names = nullptr) {
     // The zone is a 1.1 m ball 0.9 m above the player's origin, which stands a little above the deck.
     const Vec3 centre{p.x, deck + 0.07f + 0.9f, p.z};
     reachesTarget = false;
@@ -58,10 +59,12 @@ int OthersInReach(Scene& scene, const Vec3& p, float deck, const GameObject* tar
     for (Collider* c : world->OverlapSphere(centre, 1.1f, kAllLayers, QueryTriggerInteraction::Ignore)) {
         GameObject* o = Root(&c->gameObject());
         if (!o) continue;
-        if (o == target)
+        if (o == target) {
             reachesTarget = true;
-        else if (HasZoneButton(*o) && std::find(seen.begin(), seen.end(), o) == seen.end())
+        } else if (HasZoneButton(*o) && std::find(seen.begin(), seen.end(), o) == seen.end()) {
             seen.push_back(o);
+            if (names) *names += (names->empty() ? "" : ", ") + o->name();
+        }
     }
     return static_cast<int>(seen.size());
 }
@@ -96,7 +99,8 @@ bool Walkable(Scene& scene, const Vec3& p) {
     PhysicsWorld* world = Physics::World(scene);
     if (!world) return true;
     const int mask = (1 << kStructureLayer) | (1 << kSolidSurfaceLayer);
-    return world->OverlapSphere(Vec3{p.x, deck + 0.6f, p.z}, kBodyRadius, mask, QueryTriggerInteraction::Ignore).empty();
+    return world->OverlapSphere(Vec3{p.x, deck + 0.6f, p.z}, kBodyRadius, mask, QueryTriggerInteraction::Ignore)
+        .empty();
 }
 
 // Standing places round a station on a grid, flooded breadth first from the player: how many steps each is
@@ -259,11 +263,19 @@ bool LookAtFreeSide(Scene& scene, const std::vector<std::string>& args, std::ost
     float deck = 0.0f;
     DeckUnder(scene, me, &deck);
     const Vec3 look = OpenWalk(scene, me, best, deck) ? best : NextStep(scene, field, me, best, deck);
-    char line[200];
-    std::snprintf(line, sizeof line, "side %s at (%.1f, %.1f, %.1f) distance %.2f others %d via (%.1f, %.1f)\n",
+    std::string names;
+    if (bestOthers > 0) {
+        bool reaches = false;
+        float at = 0.0f;
+        DeckUnder(scene, best, &at);
+        OthersInReach(scene, best, at, target, reaches, &names);
+        names = " (" + names + ")";
+    }
+    char line[300];
+    std::snprintf(line, sizeof line, "side %s at (%.1f, %.1f, %.1f) distance %.2f others %d%s via (%.1f, %.1f)\n",
                   args[0].c_str(), static_cast<double>(best.x), static_cast<double>(best.y),
-                  static_cast<double>(best.z), static_cast<double>(bestWalk), bestOthers, static_cast<double>(look.x),
-                  static_cast<double>(look.z));
+                  static_cast<double>(best.z), static_cast<double>(bestWalk), bestOthers, names.c_str(),
+                  static_cast<double>(look.x), static_cast<double>(look.z));
     out << line;
     return LookAtPoint(scene, look + Vec3{0.0f, 0.5f, 0.0f}, error);
 }
