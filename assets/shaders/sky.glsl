@@ -100,12 +100,14 @@ layout(location = 0) in vec3 a_Position;
 out vec3 v_Sky;
 #ifdef SKY_CLOUDS
 out vec3 v_Dir;
+out vec3 v_CloudSlow;
 #endif
 void main() {
     vec3 d = normalize(a_Position);
     v_Sky = tbSky(d);
 #ifdef SKY_CLOUDS
     v_Dir = a_Position;
+    v_CloudSlow = tbCloudSlow(d);
 #endif
 #if !defined(NIGHTSKY_OFF) && !defined(SKY_NO_NIGHT)
     // The moon's wide glow is smooth: per vertex.
@@ -129,6 +131,7 @@ in vec3 v_Color;
 in vec3 v_Sky;
 #ifdef SKY_CLOUDS
 in vec3 v_Dir;
+in vec3 v_CloudSlow;
 #endif
 #endif
 out vec4 o_Color;
@@ -246,7 +249,7 @@ void main() {
     vec3 add = v_Color * exp(-dot(q, q) * 1.6);
     o_Color = vec4(add / (1.0 + add), 0.0);
 #elif defined(SKY_CLOUDS)
-    vec4 c = tbClouds(normalize(v_Dir));
+    vec4 c = tbCloudsWith(normalize(v_Dir), v_CloudSlow);
     o_Color = vec4(mix(v_Sky, c.rgb, c.a), 1.0);
 #else
     o_Color = vec4(v_Sky, 1.0);

@@ -117,6 +117,12 @@ void UploadProperties(const Program* p, const Material& m) {
     }
 }
 
+// Half-octaves of distance: 1, 1.4, 2, 2.8, 4 ... m, so near walls come well before what they hide while a
+// big raft still changes program only a few dozen times.
+int DistanceBand(float dist) {
+    return static_cast<int>(std::floor(2.0f * std::log2(std::max(dist, 1.0f))));
+}
+
 bool IsSky(const Material& m) { return m.shader() == shaders::kSky; }
 bool AtInfinity(const Material& m) { return m.shader() == shaders::kCloud; }
 
@@ -703,12 +709,12 @@ void Renderer::RenderCamera(const Scene& scene, const Camera& cam, int w, int h)
     Plane planes[6];
     FrustumPlanes(pass.viewProj, planes);
     // Pass variants by bit: 1 reads the depth image, 2 the moon shines with the sun, 4 nearer than any fog,
-    // 8 a lamp reaches the draw, 16 both faces are drawn.
+    // 8 a lamp reaches the draw, 16 both faces are drawn, 32 a lit surface without grain.
     static const std::vector<std::string> kDefines = [] {
-        const char* names[5] = {"TB_DEPTH_TEXTURE", "TB_LIGHT1", "TB_NO_FOG", "TB_POINT_LIGHTS", "TB_TWO_SIDED"};
-        std::vector<std::string> v(32);
-        for (int bits = 0; bits < 32; ++bits)
-            for (int k = 0; k < 5; ++k)
+        const char* names[6] = {"TB_DEPTH_TEXTURE", "TB_LIGHT1", "TB_NO_FOG", "TB_POINT_LIGHTS", "TB_TWO_SIDED", "TB_NO_GRAIN"};
+        std::vector<std::string> v(64);
+        for (int bits = 0; bits < 64; ++bits)
+            for (int k = 0; k < 6; ++k)
                 if (bits & (1 << k)) v[static_cast<size_t>(bits)] += (v[static_cast<size_t>(bits)].empty() ? "" : " ") + std::string(names[k]);
         return v;
     }();
@@ -737,13 +743,15 @@ void Renderer::RenderCamera(const Scene& scene, const Camera& cam, int w, int h)
         const float radius = glm::length(b.extents());
         bool fogless = dist + radius < fogFree;
         uint32_t lit = points_.empty() ? 0u : PointLightsReaching(points_, b.center, radius);
+        // Grain off costs a texture read a pixel all the same: such surfaces are built without it.
+        const bool grainless = mat->shader() == shaders::kLit && !(mat->HasProperty("_Grain") && mat->GetFloat("_Grain") > 0.0f);
         Program* p = shaders_.Get(mat->shader(), mat->keywords(),
                                   kDefines[(readsDepth ? 1u : 0u) + (light1 ? 2u : 0u) + (fogless ? 4u : 0u) + (lit ? 8u : 0u) +
-                                           (mat->doubleSided ? 16u : 0u)]);
+                                           (mat->doubleSided ? 16u : 0u) + (grainless ? 32u : 0u)]);
         if (!p) return;
         // Past where its small parts shrink under two pixels a model is drawn without them.
         const bool coarse = mesh->coarse && dist - radius > Mesh::kCoarseFrom;
-        items_.push_back({Upload(coarse ? mesh->coarse : mesh), mat, p, model, dist, mat->renderQueue, lit});
+        items_.push_back({Upload(coarse ? mesh->coarse : mesh), mat, p, model, dist, mat->renderQueue, lit, 0});
     };
     for (auto* r : tb::Renderer::All()) {
         auto* mr = dynamic_cast<MeshRenderer*>(r);
@@ -758,9 +766,13 @@ void Renderer::RenderCamera(const Scene& scene, const Camera& cam, int w, int h)
         float s = std::max({glm::length(Vec3(q.matrix[0])), glm::length(Vec3(q.matrix[1])), glm::length(Vec3(q.matrix[2]))});
         add(q.mesh, q.material.get(), q.matrix, {c, q.mesh->bounds.size * s});
     }
+    // Opaque draws go near to far in bands of distance, by program inside each band: what the near walls of a
+    // raft hide then fails the depth test before it is shaded, for a few program changes a band.
+    for (Item& it : items_) it.band = DistanceBand(it.dist);
     std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
         if (a.queue != b.queue) return a.queue < b.queue;
         if (a.queue >= kRenderQueueTransparent) return a.dist > b.dist;
+        if (a.band != b.band) return a.band < b.band;
         if (a.program != b.program) return a.program < b.program;
         return a.dist < b.dist;
     });

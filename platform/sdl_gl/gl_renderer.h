@@ -46,6 +46,7 @@ private:
         float dist;
         int queue;
         uint32_t lights;  // bit i: the pass's point light i reaches it
+        int band = 0;     // opaque draw order: distance band, nearest first
     };
     struct Queued {
         std::shared_ptr<Mesh> mesh;

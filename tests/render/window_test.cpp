@@ -338,6 +338,49 @@ TEST_F(WindowTest, lit_surfaces_take_the_sun_on_either_face_a_lamp_that_reaches_
     EXPECT_LT(fogged.r, 20);
 }
 
+// Grain only where a material asks for it (a surface without is built without the texture read), and on
+// average it leaves the colour as it was.
+TEST_F(WindowTest, grain_marks_a_lit_surface_only_when_its_material_sets_some) {
+    WindowSystem* w = Open();
+    ASSERT_TRUE(w);
+    RenderSettings::ambientMode = AmbientMode::Flat;
+    RenderSettings::ambientLight = Color{0.2f, 0.2f, 0.2f, 1.0f};
+    RenderSettings::fog = false;
+    GameObject* camObj = scene.CreateObject("Cam");
+    camObj->transform().SetPosition({0.0f, 3.0f, 0.0f});
+    camObj->transform().SetRotation(math::Euler(90.0f, 0.0f, 0.0f));
+    auto* cam = camObj->AddComponent<Camera>();
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    auto mat = std::make_shared<Material>(shaders::kLit);
+    mat->SetColor("_Color", Color{0.8f, 0.6f, 0.4f, 1.0f});
+    scene.CreateObject("Plate")->AddComponent<MeshRenderer>(MeshBuilder::Plane(8.0f, 8.0f), mat);
+    GameObject* sunObj = scene.CreateObject("Sun");
+    sunObj->transform().SetRotation(math::Euler(90.0f, 0.0f, 0.0f));
+    sunObj->AddComponent<Light>()->intensity = 0.6f;
+    // Spread and mean of the red channel over the middle of the view.
+    auto measure = [&] {
+        Frames(1);
+        PixelImage img = w->ReadPixels();
+        double sum = 0, sq = 0;
+        int n = 0;
+        for (int y = 260; y < 460; y += 2)
+            for (int x = 440; x < 840; x += 2) {
+                double r = Pixel(img, x, y).r;
+                sum += r;
+                sq += r * r;
+                ++n;
+            }
+        double mean = sum / n;
+        return std::pair{mean, std::sqrt(std::max(0.0, sq / n - mean * mean))};
+    };
+    auto [plainMean, plainSpread] = measure();
+    EXPECT_LT(plainSpread, 1.0) << "no grain asked for: one flat colour";
+    mat->SetFloat("_Grain", 1.0f);
+    auto [grainMean, grainSpread] = measure();
+    EXPECT_GT(grainSpread, 6.0) << "full grain shows";
+    EXPECT_NEAR(grainMean, plainMean, plainMean * 0.1);
+}
+
 // Copies of one mesh with one lit material are drawn together: every copy still stands where its own
 // object is, in its own material's colour, and follows its object when it moves.
 TEST_F(WindowTest, copies_of_a_lit_mesh_each_show_at_their_own_place_in_their_own_colour) {
