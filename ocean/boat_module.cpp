@@ -8,6 +8,7 @@
 #include <ostream>
 #include <vector>
 
+#include "building/foundation_hp.h"
 #include "core/game_module.h"
 #include "core/position_text.h"
 #include "core/scene.h"
@@ -76,6 +77,16 @@ std::string Obstacles(const Boat& b) {
     return n ? std::to_string(n) + " (" + names + ")" : "0";
 }
 
+// Held fast by a piece of the raft (what has hit points: a foundation, a floor, a trap on the water), not by an
+// island or by debris: moored where the deck is a step away.
+bool AtRaft(const Boat& b) {
+    for (const Ref<Collider>& c : b.obstacles())
+        if (const Collider* col = c.get())
+            for (const GameObject* o = &col->gameObject(); o; o = o->parent())
+                if (o->GetComponent<FoundationHP>()) return true;
+    return false;
+}
+
 void DumpBoat(Scene& scene, std::ostream& out) {
     GameObject* o = scene.FindWithTag("Boat");
     Boat* b = o ? o->GetComponent<Boat>() : nullptr;
@@ -89,7 +100,7 @@ void DumpBoat(Scene& scene, std::ostream& out) {
             << YesNo(b->inBoat) << " obstacles " << Obstacles(*b) << " left " << YesNo(b->lPressed)
             << " right " << YesNo(b->rPressed) << " button "
             << (button && button->activeInHierarchy() ? "shown" : "hidden") << " wake "
-            << (wake ? wake->sampleCount() : 0) << "\n";
+            << (wake ? wake->sampleCount() : 0) << " raft " << YesNo(AtRaft(*b)) << "\n";
     }
     for (Pier* p : scene.FindObjectsOfType<Pier>()) {
         const GameObject* button = p->button.get();
