@@ -255,8 +255,9 @@ bool LookAtFreeSide(Scene& scene, const std::vector<std::string>& args, std::ost
         }
     }
     if (!found) {
-        error = "no deck beside the " + args[0];
-        return false;
+        // A number after "distance" all the same, so that a script can test for a station hemmed in all round.
+        out << "side " << args[0] << " none distance 9999\n";
+        return true;
     }
     // Whatever stands in the way (the station itself, its neighbours), the view turns to the farthest point of
     // a path round it over firm, open deck that can be walked to straight: a player walks round things.
@@ -280,6 +281,35 @@ bool LookAtFreeSide(Scene& scene, const std::vector<std::string>& args, std::ost
     return LookAtPoint(scene, look + Vec3{0.0f, 0.5f, 0.0f}, error);
 }
 
+// Turning the view to the next straight stretch of a walk over the deck to a spot on it, round what stands in
+// the way: the walk to the middle of a raft grown with stations and pillars.
+bool LookAtDeck(Scene& scene, const std::vector<std::string>& args, std::ostream& out, std::string& error) {
+    float x = 0.0f, z = 0.0f;
+    if (args.size() != 2 || !ParseFloat(args[0], x) || !ParseFloat(args[1], z)) {
+        error = "look at deck X Z";
+        return false;
+    }
+    GameObject* player = scene.FindWithTag("Player");
+    if (!player) {
+        error = "no player in this scene";
+        return false;
+    }
+    const Vec3 me = player->transform().position();
+    const Vec3 goal{x, me.y, z};
+    float deck = 0.0f;
+    DeckUnder(scene, me, &deck);
+    const Field field = Flood(scene, me, goal);
+    const int steps = field.StepsTo(goal);
+    const float walk = steps < 0 ? 1000.0f + Flat(goal, me) : Flat(goal, me);
+    const Vec3 look = OpenWalk(scene, me, goal, deck) ? goal : NextStep(scene, field, me, goal, deck);
+    char line[160];
+    std::snprintf(line, sizeof line, "deck at (%.1f, %.1f) distance %.2f via (%.1f, %.1f)\n", static_cast<double>(x),
+                  static_cast<double>(z), static_cast<double>(walk), static_cast<double>(look.x),
+                  static_cast<double>(look.z));
+    out << line;
+    return LookAtPoint(scene, Vec3{look.x, me.y + 0.5f, look.z}, error);
+}
+
 }  // namespace
 }  // namespace tb
 
@@ -288,6 +318,7 @@ TB_GAME_MODULE(station_aim) {
     m.after = {"stations"};
     m.commands = [](tb::ScriptCommands& cmds) {
         cmds.Add("look at free side", "look at free side NAME [STEP]", tb::LookAtFreeSide);
+        cmds.Add("look at deck", "look at deck X Z", tb::LookAtDeck);
     };
     return m;
 }

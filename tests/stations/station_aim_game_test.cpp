@@ -84,5 +84,23 @@ TEST(StationAimGame, the_walk_to_a_mill_goes_round_a_pillar_the_body_would_catch
     EXPECT_NE(out.find("mill button shown"), std::string::npos) << out;
 }
 
+TEST(StationAimGame, look_at_deck_walks_round_a_pillar_a_straight_walk_stops_at) {
+    testing::TempDir dir("tb-station-aim");
+    // A pillar in the middle of the north tile, the player south of it, the spot just north of it.
+    std::string script = "frames 3\n" + Place("Pillar", "-6 0.2 6") +
+                         "dump placed\nplace player -6.0 0.3 5.3\nframes 10\n"
+                         "repeat 150\n  look at -6 0.8 6.45\n  axis Joystick 0 0.5\n  frames 1\nend\n"
+                         "axis Joystick 0 0\nframes 3\n"
+                         "if near -6 0.3 6.45 0.3\n  echo straight walk got there\nend\n"
+                         "until value \"look at deck -6 6.45\" distance < 0.3 within 15\n"
+                         "  axis Joystick 0 0.5\n  frames 1\nend\n"
+                         "axis Joystick 0 0\necho deck walk got there\nquit\n";
+    auto [status, out] = Game(dir, script);
+    EXPECT_NE(out.find("placed Pillar -6 0 6"), std::string::npos) << out;
+    EXPECT_EQ(out.find("straight walk got there"), std::string::npos) << out;
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("deck walk got there"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace tb
