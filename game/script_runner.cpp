@@ -236,7 +236,8 @@ bool ScriptRunner::CheckCondition(const std::vector<std::string>& w, size_t at, 
         std::vector<std::string> words;
         std::string why;
         size_t used = 0;
-        if (!SplitWords(text, words, why) || words.empty() || !commands_.Match(words, used)) {
+        const bool time = SplitWords(text, words, why) && words.size() == 2 && words[0] == "dump" && words[1] == "time";
+        if (!time && (words.empty() || !commands_.Match(words, used))) {
             error = "no command \"" + text + "\" to read";
             return false;
         }
@@ -324,11 +325,19 @@ bool ScriptRunner::CheckLine(const Line& l, const std::string& raw, std::string&
     return true;
 }
 
+std::string ScriptRunner::TimeLine() const {
+    return "time frames " + std::to_string(frame_) + " seconds " + FormatFixed(gameSeconds_, 1) + "\n";
+}
+
 bool ScriptRunner::Capture(const std::string& command, std::string& printed, std::string& error) {
     std::vector<std::string> words;
     size_t used = 0;
     const ScriptCommands::Entry* ext = nullptr;
     if (SplitWords(command, words, error) && !words.empty()) ext = commands_.Match(words, used);
+    if (!ext && words.size() == 2 && words[0] == "dump" && words[1] == "time") {
+        printed = TimeLine();
+        return true;
+    }
     if (!ext) {
         error = "no command \"" + command + "\"";
         return false;
@@ -587,7 +596,7 @@ bool ScriptRunner::Run(const Line& l, bool& waits) {
         return true;
     }
     if (cmd == "dump" && w[1] == "time") {
-        out_ << "time frames " << frame_ << " seconds " << FormatFixed(gameSeconds_, 1) << "\n";
+        out_ << TimeLine();
         return true;
     }
     if ((cmd == "dump" || cmd == "expect") && w[1] == "prefs") {

@@ -88,6 +88,7 @@ private:
     std::string Where(const Line& l) const;
     bool CheckCondition(const std::vector<std::string>& w, size_t at, std::string& error) const;
     bool Condition(const std::vector<std::string>& w, size_t at, bool& result, std::string& error);
+    std::string TimeLine() const;
     bool Capture(const std::string& command, std::string& printed, std::string& error);
 
     Scene& scene_;

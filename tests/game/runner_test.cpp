@@ -359,6 +359,9 @@ TEST_F(HeadlessRun, scripts_loop_and_branch_on_what_the_game_shows) {
                  "until value \"dump sky\" playtime >= 1\nend\n"
                  "echo a second passed\n"
                  "dump time\n"
+                 "until value \"dump time\" seconds >= 30\nend\n"
+                 "echo thirty seconds\n"
+                 "dump time\n"
                  "if output \"dump hook\" has \"state Ready\"\n  echo hook ready\nend\n"
                  "until shown NoSuchPanel within 3\n  frames 1\nend\n"
                  "echo unreachable\n");
@@ -366,6 +369,12 @@ TEST_F(HeadlessRun, scripts_loop_and_branch_on_what_the_game_shows) {
     EXPECT_NE(r.out.find("pass\npass\npass\nnew game\npoor\narrived\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("never"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("a second passed\ntime frames "), std::string::npos) << r.out;
+    // A condition reads the run's own clock too, and stops waiting as soon as it says so.
+    const size_t thirty = r.out.find("thirty seconds\ntime frames ");
+    ASSERT_NE(thirty, std::string::npos) << r.out;
+    const double seconds = std::stod(r.out.substr(r.out.find(" seconds ", thirty + 15) + 9));
+    EXPECT_GE(seconds, 30.0) << r.out;
+    EXPECT_LT(seconds, 30.2) << r.out;
     EXPECT_NE(r.out.find("hook ready\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"shown NoSuchPanel\" still false after 3 s (game time "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("unreachable"), std::string::npos) << r.out;
