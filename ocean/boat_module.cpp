@@ -8,6 +8,7 @@
 #include <ostream>
 #include <vector>
 
+#include "building/building.h"
 #include "building/foundation_hp.h"
 #include "core/game_module.h"
 #include "core/position_text.h"
@@ -77,13 +78,13 @@ std::string Obstacles(const Boat& b) {
     return n ? std::to_string(n) + " (" + names + ")" : "0";
 }
 
-// Held fast by a piece of the raft (what has hit points: a foundation, a floor, a trap on the water), not by an
+// Held fast by a piece of the raft (a foundation, a floor, a trap on the water, what stands on them), not by an
 // island or by debris: moored where the deck is a step away.
 bool AtRaft(const Boat& b) {
     for (const Ref<Collider>& c : b.obstacles())
         if (const Collider* col = c.get())
             for (const GameObject* o = &col->gameObject(); o; o = o->parent())
-                if (o->GetComponent<FoundationHP>()) return true;
+                if (o->layer() == kStructureLayer || o->GetComponent<FoundationHP>()) return true;
     return false;
 }
 
