@@ -13,7 +13,8 @@
 // of 1,000 structures written into its data folder, with 300 pieces of debris round it, the shark by the raft
 // and the inventory open.
 // --compare runs every scene a second time with another build of the game (and the options it needs, such as
-// its own --assets), in the same rounds: a before and after measured on the same machine at the same time.
+// its own --assets), in the same rounds, each straight after the scene's own run: a before and after measured
+// on the same machine at the same time.
 //   render_bench --floor --frames N     the floor alone, in the window DISPLAY names (the rounds' child)
 
 #include <sched.h>
@@ -258,6 +259,7 @@ int main(int argc, char** argv) {
             std::string path = next(), args = next();
             const size_t n = scenes.size();
             for (size_t k = 0; k < n; ++k) {
+                if (!scenes[k].game.empty()) continue;  // another --compare's runs are not copied again
                 Scenario v = scenes[k];
                 v.name += "@" + std::filesystem::path(path).parent_path().filename().string();
                 v.game = path;
@@ -278,6 +280,18 @@ int main(int argc, char** argv) {
                                                keep.find("," + base + ",") == std::string::npos;
                                     }),
                      scenes.end());
+
+    // Each scene's run with another build straight after its own: on a machine whose load swings from one
+    // minute to the next, the two runs of a pair see the same load.
+    {
+        std::vector<std::string> bases;
+        auto baseOf = [](const Scenario& sc) { return sc.name.substr(0, sc.name.find('@')); };
+        for (const auto& sc : scenes)
+            if (std::find(bases.begin(), bases.end(), baseOf(sc)) == bases.end()) bases.push_back(baseOf(sc));
+        std::stable_sort(scenes.begin(), scenes.end(), [&](const Scenario& a, const Scenario& b) {
+            return std::find(bases.begin(), bases.end(), baseOf(a)) < std::find(bases.begin(), bases.end(), baseOf(b));
+        });
+    }
 
     // This process and everything it starts (the X server, the game, llvmpipe's threads) on C cores: the
     // first C of those this process may use, so `taskset` can point it at idle ones.
@@ -367,6 +381,22 @@ int main(int argc, char** argv) {
                     "frame; goal p99 <= x%.0f: %s\n",
                     s.name.c_str(), Median(s.median), Median(s.medianRatio), Median(s.p99), Median(s.p99Ratio), worst,
                     Median(s.cpu), kGoalRatio, met ? "met" : "MISSED");
+    }
+    // A compared build against its scene's own run of the same round: the pairs' ratios, steadier than the
+    // ratios of medians taken over rounds of different load.
+    for (auto& s : scenes) {
+        size_t at = s.name.find('@');
+        if (at == std::string::npos) continue;
+        auto own = std::find_if(scenes.begin(), scenes.end(), [&](const Scenario& o) { return o.name == s.name.substr(0, at); });
+        if (own == scenes.end() || own->median.size() != s.median.size() || s.median.empty()) continue;
+        std::vector<double> med, p99, cpu;
+        for (size_t r = 0; r < s.median.size(); ++r) {
+            med.push_back(s.median[r] / own->median[r]);
+            p99.push_back(s.p99[r] / own->p99[r]);
+            if (own->cpu[r] > 0) cpu.push_back(s.cpu[r] / own->cpu[r]);
+        }
+        std::printf("%s against %s, median of the rounds' pairs: median x%.2f, p99 x%.2f, processor x%.2f\n", s.name.c_str(),
+                    own->name.c_str(), Median(med), Median(p99), Median(cpu));
     }
     std::printf("(30 fps is 33.3 ms a frame)\n");
     return allMet ? 0 : 3;

@@ -74,7 +74,9 @@ void main() {
 
     vec2 g = v_Slope;
     vec2 uvRipple = v_World.xz * _WaveScale4.xy + _WaveOffset.xy;
-    vec4 n1 = textureLod(tb_Noise, uvRipple, v_Far.x);
+    // The nearest mip level alone: a software rasteriser reads half the texels of a blend of two, and the
+    // ripples' detail shows no step where the level changes.
+    vec4 n1 = textureLod(tb_Noise, uvRipple, floor(v_Far.x + 0.5));
     g += (n1.gb - 0.5) * v_Far.y;
 
     vec3 n = normalize(vec3(-g.x, 1.0, -g.y));
