@@ -88,7 +88,6 @@ last_vitals="$(grep '^vitals ' "$WORK/out.txt" | tail -1)"
 gameover="$(grep -c 'game over' "$WORK/out.txt")"
 # The run stays at quest 7, whose barrel count keeps rising past its ten.
 barrels="$(sed -n 's/^prefs CV=\([0-9]*\).*/\1/p' "$WORK/out.txt" | tail -1)"
-mended="$(grep -c '^placed Floor ' "$WORK/out.txt")"
 played_s="$(awk '/^time frames / { s = $5 } END { print s + 0 }' "$WORK/out.txt")"
 read -r n warm late peak <<<"$(awk '
   { t[NR] = $1; r[NR] = $2 }
@@ -102,7 +101,7 @@ read -r n warm late peak <<<"$(awk '
 growth="$(awk -v a="$warm" -v b="$late" 'BEGIN { if (a > 0) printf "%.2f", (b - a) * 100 / a; else print "nan" }')"
 echo "soak: $HOURS h of game time asked, $rounds rounds played in $elapsed s (sky playtime $played);" \
   "$n RSS samples: after warm-up $warm kB, at the end $late kB, peak $peak kB, growth $growth %;" \
-  "game time played $played_s s, barrels gathered ${barrels:-0}, tiles mended $mended, game over $gameover times;" \
+  "game time played $played_s s, barrels gathered ${barrels:-0}, game over $gameover times;" \
   "last: $last_vitals"
 if ! awk -v p="$played_s" -v want="$SECONDS_OF_PLAY" 'BEGIN { exit !(p >= want) }'; then
   echo "soak: the bot played $played_s of $SECONDS_OF_PLAY s of game time" >&2
