@@ -56,14 +56,19 @@ void main() {
     // shorter by the slant) and across it (256 texels to the unit, a pixel about 1.2 / height of the
     // distance). Two levels finer than that estimate keeps the grain as crisp as the sampler's own choice
     // from the derivatives left it.
+    // With t the unit view ray, the surface's direction away from it is (t - n (n.t)) / sqrt(1 - (n.t)^2), and
+    // the grain's stretch across it follows from the whole map's sum of squares (1.0044) less the other two.
     vec3 toV = w.xyz - tb_CameraPos;
     float vd = max(length(toV), 1e-4);
-    float slant = max(abs(dot(n, toV)) / vd, 0.1);
-    vec3 along = toV - n * dot(n, toV);
-    along = dot(along, along) > 1e-8 ? normalize(along) : vec3(1.0, 0.0, 0.0);
-    vec3 across = cross(n, along);
-    const mat3 grainAxes = mat3(0.9, 0.0, 0.0, 0.3, 0.3, 0.0, 0.0, 0.12, 0.0);  // world -> grain uv (columns)
-    float texels = max(length((grainAxes * along).xy) / slant, length((grainAxes * across).xy));
+    vec3 t = toV / vd;
+    float nt = dot(n, t);
+    float slant = max(abs(nt), 0.1);
+    vec2 Jt = vec2(0.9 * t.x + 0.3 * t.y, 0.3 * t.y + 0.12 * t.z);  // world -> grain uv
+    vec2 Jn = vec2(0.9 * n.x + 0.3 * n.y, 0.3 * n.y + 0.12 * n.z);
+    vec2 Ja = (Jt - nt * Jn) * inversesqrt(max(1.0 - nt * nt, 1e-4));
+    float along2 = dot(Ja, Ja);
+    float across2 = max(1.0044 - dot(Jn, Jn) - along2, 0.0);
+    float texels = max(sqrt(along2) / slant, sqrt(across2));
     v_Grain = vec3(w.xz * vec2(0.9, 0.12) + w.y * 0.3, log2(max(texels * 64.0 * vd * 1.2 / tb_ScreenSize.y, 1.0)));
 #endif
 #ifdef TB_POINT_LIGHTS
