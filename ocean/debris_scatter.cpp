@@ -56,8 +56,9 @@ void AddDebrisScatterCommands(ScriptCommands& cmds) {
                  int count = 0;
                  float inner = 0.0f, outer = 0.0f;
                  if (args.size() != 3 || !ParseInt(args[0], count) || !ParseFloat(args[1], inner) ||
-                     !ParseFloat(args[2], outer) || count < 1 || inner < 0.0f || outer < inner) {
-                     error = "scatter debris COUNT INNER OUTER (COUNT >= 1, 0 <= INNER <= OUTER)";
+                     !ParseFloat(args[2], outer) || count < 1 || count > 5000 || inner < 0.0f || outer < inner ||
+                     outer > 1000.0f) {
+                     error = "scatter debris COUNT INNER OUTER (1 <= COUNT <= 5000, 0 <= INNER <= OUTER <= 1000)";
                      return false;
                  }
                  int placed = ScatterDebris(scene, kRaftPosition, count, inner, outer);

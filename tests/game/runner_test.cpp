@@ -137,6 +137,8 @@ TEST_F(HeadlessRun, a_failing_or_malformed_line_stops_the_run_with_its_line_numb
         {"include /dev/zero\n", "script.txt:1: cannot read \"/dev/zero\""},
         {"include script.txt\n", "includes nest more than 8 deep"},
         {"frames 1\nfail the raft sank\n", "script.txt:2: the raft sank"},
+        // A count that would fill the memory before the first frame is refused instead.
+        {"frames 1\nscatter debris 2000000000 10 40\n", "script.txt:2: scatter debris COUNT INNER OUTER (1 <= COUNT"},
     };
     for (const auto& c : cases) {
         auto r = Run("--frames 10", c.script);
