@@ -117,12 +117,10 @@ void UploadProperties(const Program* p, const Material& m) {
     }
 }
 
-// Half-octaves of distance up to 16 m (1, 1.4, 2, 2.8 ... m) and one band past them: the near walls that hide
-// most of a raft come well before what they hide, and the drawing thread changes program only a few times a
-// band (each change costs a software rasteriser's submitting thread a state update).
+// Half-octaves of distance: 1, 1.4, 2, 2.8, 4 ... m, so near walls come well before what they hide while a
+// big raft still changes program only a few dozen times. (One band for all past 16 m measured slower on two
+// cores: the far half of a big raft hides much of itself too.)
 int DistanceBand(float dist) {
-    constexpr float kFar = 16.0f;
-    if (dist >= kFar) return static_cast<int>(2.0f * std::log2(kFar));
     return static_cast<int>(std::floor(2.0f * std::log2(std::max(dist, 1.0f))));
 }
 
