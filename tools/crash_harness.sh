@@ -67,6 +67,9 @@ TILES=("-4 6" "-4 4" "-8 6" "-8 4" "-7 7" "-5 7" "-7 3" "-5 3" "-3 5" "-9 5" "-6
 # session_script FIRST_TILE: rounds from that tile to the last, then a long wait for the kill.
 session_script() {
   echo "frames 3"
+  # The shark is kept far off: a bite is a save of its own (the piece gone), which the list printed after the
+  # last placement does not follow, so a session that idled long enough on a fast machine read as a lost save.
+  echo "place shark -6 -1.5 -300"
   echo "echo session started"
   local i x z
   for ((i = $1; i < ${#TILES[@]}; i++)); do
@@ -93,9 +96,11 @@ pause
 dump prefs Metal
 resume
 dump structures
+place shark -6 -1.5 -300
 EOF
   done
-  echo "wait 100000"  # the run itself lasts --seconds: a last wait ends with the script
+  # The run itself lasts --seconds: a last wait ends with the script.
+  printf 'repeat 100000\n  place shark -6 -1.5 -300\n  frames 300\nend\n'
 }
 
 printf 'frames 2\ndump prefs Metal Floor\ndump structures\nquit\n' >"$WORK/check.txt"
