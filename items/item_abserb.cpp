@@ -288,6 +288,16 @@ void ItemAbserb::OnTriggerExit(Collider& other) {
     }
 }
 
+// Switched off (rowing hides the zone where the player sat down), the zone hears of no station left after
+// that: the buttons of those it stood in go now, or one would stay up wherever the boat goes.
+void ItemAbserb::OnDisable() {
+    for (const Ref<GameObject>& z : stationZones_)
+        if (z)
+            if (GameObject* b = StationButton(*z.get())) b->SetActive(false);
+    stationZones_.clear();
+    currButtonTrigered = nullptr;
+}
+
 void ItemAbserb::Update() {
     // Walking from one station to the next within both zones hands the button over; not once the hotbar hid it.
     if (stationZones_.size() > 1 && currButtonTrigered) ShowNearestStation();

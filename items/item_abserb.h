@@ -47,6 +47,7 @@ protected:
     void Update() override;
     void OnTriggerEnter(Collider& other) override;
     void OnTriggerExit(Collider& other) override;
+    void OnDisable() override;
     void RemapReferences(const CloneMap& m) override;
 
 private:

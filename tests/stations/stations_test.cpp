@@ -316,6 +316,24 @@ TEST_F(StationScene, the_zone_shows_the_stations_button_which_opens_its_panel) {
 }
 
 // Faults mended: each of these lost, doubled or stuck something.
+TEST_F(StationScene, a_zone_switched_off_inside_a_station_zone_takes_the_stations_button_with_it) {
+    // Rowing switches the pickup zone off where the player sat down: it hears of no zone left after that, and
+    // the station's button stayed up over the quest giver's talk button on the island.
+    BuildStations();
+    Station* s = Place("Sawmill", {2, 0, 1});
+    GameObject* player = scene().Find("Player");
+    GameObject* pickup = scene().CreateObject("Pickup", player);
+    auto* absorb = pickup->AddComponent<ItemAbserb>();
+    Frames(1);
+    ComponentHooks::TriggerEnter(*absorb, *s->GetComponent<BoxCollider>());
+    ASSERT_TRUE(s->button->activeInHierarchy());
+    pickup->SetActive(false);
+    EXPECT_FALSE(s->button->activeInHierarchy());
+    pickup->SetActive(true);
+    Frames(2);
+    EXPECT_FALSE(s->button->activeInHierarchy());
+}
+
 TEST_F(StationScene, two_outputs_dragged_out_one_after_the_other_leave_one_object_for_the_counter) {
     BuildStations();
     Station* a = Place("WaterFilter", {2, 0, 1});
