@@ -1,5 +1,7 @@
 #include "stations/station_data.h"
 
+#include <cmath>
+#include <limits>
 #include <set>
 #include <stdexcept>
 
@@ -42,7 +44,11 @@ struct Reader {
     float Num(const json& o, const char* k, float def) const {
         if (!o.contains(k)) return def;
         if (!o[k].is_number()) Fail(std::string("\"") + k + "\" must be a number");
-        return o[k].get<float>();
+        // A number past a float's range would become infinite: a station that works for ever.
+        const double v = o[k].get<double>();
+        if (!(std::fabs(v) <= double(std::numeric_limits<float>::max())))
+            Fail(std::string("\"") + k + "\" is out of range");
+        return static_cast<float>(v);
     }
     bool Flag(const json& o, const char* k, bool def) const {
         if (!o.contains(k)) return def;
@@ -54,7 +60,8 @@ struct Reader {
         const json& v = o[k];
         if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
             Fail(std::string("\"") + k + "\" must be [x, y, z]");
-        return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+        json parts = json::object({{"x", v[0]}, {"y", v[1]}, {"z", v[2]}});
+        return {Num(parts, "x", 0.0f), Num(parts, "y", 0.0f), Num(parts, "z", 0.0f)};
     }
     std::vector<std::string> Strings(const json& o, const char* k) const {
         std::vector<std::string> out;

@@ -10,7 +10,9 @@
 #include <sstream>
 #include <string>
 
+#include "items/item_catalogue.h"
 #include "quests/daily_gift.h"
+#include "stations/station_data.h"
 
 namespace tb {
 namespace {
@@ -60,6 +62,21 @@ TEST(StoredDateRegression, a_day_out_of_the_month_is_no_date) {
     for (const char* text : {"-501 May 2024", ", 781 May 2024", "May -1, 2024", "Wednesday, -0 May 2024", "May 257, 2024"})
         EXPECT_EQ(ParseStoredDate(text), std::nullopt) << text;
     EXPECT_EQ(ParseStoredDate("1 May 2024"), std::optional(CivilDate{2024, 5, 1}));
+}
+
+TEST(StationDataRegression, a_number_past_a_floats_range_is_refused) {
+    // "seconds" of 2.8e65 became an infinite float: every station worked for ever.
+    const std::string found = Corpus("station_data/regression_huge_seconds.json");
+    ASSERT_NE(found.find("\"seconds\": 2777"), std::string::npos);
+    const ItemCatalogue items = ItemCatalogue::LoadDefault();
+    for (const std::string& text : {found, std::string(R"({"seconds": -1e300, "stations": []})")}) {
+        try {
+            StationTableFromJson(text, items);
+            ADD_FAILURE() << "accepted: " << text.substr(0, 200);
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("\"seconds\" is out of range"), std::string::npos) << e.what();
+        }
+    }
 }
 
 }  // namespace
