@@ -103,6 +103,9 @@ bool NumbersAfter(const std::string& printed, const std::string& word, size_t co
     return false;
 }
 
+// "dump time": the runner's own clock, printed by the runner rather than a module.
+bool IsTimeDump(const std::vector<std::string>& w) { return w.size() == 2 && w[0] == "dump" && w[1] == "time"; }
+
 // Where an "until"/"while" condition ends: before a trailing "within S".
 size_t ConditionEnd(const std::vector<std::string>& w) {
     if ((w[0] == "until" || w[0] == "while") && w.size() >= 4 && w[w.size() - 2] == "within") return w.size() - 2;
@@ -116,7 +119,7 @@ ScriptRunner::ScriptRunner(Scene& scene, std::ostream& out, const ScriptCommands
 
 bool ScriptRunner::IsBuiltIn(const std::vector<std::string>& w) {
     if (w.empty() || !BuiltIns().count(w[0])) return false;
-    if (w[0] == "dump") return w.size() >= 2 && (w[1] == "prefs" || (w[1] == "time" && w.size() == 2));
+    if (w[0] == "dump") return w.size() >= 2 && (w[1] == "prefs" || IsTimeDump(w));
     if (w[0] == "expect") return w.size() >= 2 && (w[1] == "prefs" || w[1] == "object" || w[1] == "text");
     return true;
 }
@@ -236,7 +239,7 @@ bool ScriptRunner::CheckCondition(const std::vector<std::string>& w, size_t at, 
         std::vector<std::string> words;
         std::string why;
         size_t used = 0;
-        const bool time = SplitWords(text, words, why) && words.size() == 2 && words[0] == "dump" && words[1] == "time";
+        const bool time = SplitWords(text, words, why) && IsTimeDump(words);
         if (!time && (words.empty() || !commands_.Match(words, used))) {
             error = "no command \"" + text + "\" to read";
             return false;
@@ -334,7 +337,7 @@ bool ScriptRunner::Capture(const std::string& command, std::string& printed, std
     size_t used = 0;
     const ScriptCommands::Entry* ext = nullptr;
     if (SplitWords(command, words, error) && !words.empty()) ext = commands_.Match(words, used);
-    if (!ext && words.size() == 2 && words[0] == "dump" && words[1] == "time") {
+    if (!ext && IsTimeDump(words)) {
         printed = TimeLine();
         return true;
     }

@@ -37,6 +37,8 @@ GameObject* StationButton(GameObject& station) {
     return second ? second->GetChild(0) : nullptr;
 }
 
+}  // namespace
+
 bool IsStationTag(const std::string& t) {
     static const char* tags[] = {"WaterFilter", "Cooking", "Mill", "Stove", "FishTrap", "Hoist",
                                  "Gun",         "Bed",     "Sawmill", "Boat", "Pier"};
@@ -44,8 +46,6 @@ bool IsStationTag(const std::string& t) {
         if (t == s) return true;
     return false;
 }
-
-}  // namespace
 
 void ItemAbserb::Awake() {
     currButtonTrigered = nullptr;

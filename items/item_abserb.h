@@ -15,6 +15,9 @@ namespace tb {
 class Crafting;
 class Inventory;
 
+/// Whether an object of this tag is a station whose zone shows a button of its own (the pickup zone's table).
+bool IsStationTag(const std::string& tag);
+
 class ItemAbserb : public Component {
     TB_COMPONENT(ItemAbserb)
 public:

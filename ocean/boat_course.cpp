@@ -11,6 +11,7 @@
 #include "core/scene.h"
 #include "core/script_commands.h"
 #include "core/text.h"
+#include "items/item_abserb.h"
 #include "ocean/boat.h"
 #include "player/look_at.h"
 
@@ -136,12 +137,7 @@ void AddBoatCourseCommands(ScriptCommands& cmds) {
                  std::vector<Vec3> others;
                  for (GameObject* s : scene.objects()) {
                      if (!s || s == o || s->destroyed() || !s->activeInHierarchy()) continue;
-                     for (const char* t : {"WaterFilter", "Cooking", "Mill", "Stove", "FishTrap", "Hoist", "Gun", "Bed",
-                                           "Sawmill", "Pier"})
-                         if (s->CompareTag(t)) {
-                             others.push_back(s->transform().position());
-                             break;
-                         }
+                     if (IsStationTag(s->tag())) others.push_back(s->transform().position());
                  }
                  const Vec3 me = player->transform().position();
                  const Vec3 spot = BoatSide(b->transform().position(), b->Heading(), others, me) + Vec3{0.0f, 0.5f, 0.0f};

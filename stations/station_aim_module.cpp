@@ -13,6 +13,7 @@
 #include "core/game_module.h"
 #include "core/scene.h"
 #include "core/text.h"
+#include "items/item_abserb.h"
 #include "platform/physics.h"
 #include "player/look_at.h"
 
@@ -20,11 +21,7 @@ namespace tb {
 namespace {
 
 // Every object whose zone shows a button of its own when the player walks into it.
-bool HasZoneButton(const GameObject& o) {
-    for (const char* t : {"WaterFilter", "Cooking", "Mill", "Stove", "FishTrap", "Hoist", "Gun", "Bed", "Sawmill", "Boat", "Pier"})
-        if (o.CompareTag(t)) return true;
-    return false;
-}
+bool HasZoneButton(const GameObject& o) { return IsStationTag(o.tag()); }
 
 float Flat(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 

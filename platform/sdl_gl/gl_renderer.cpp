@@ -752,7 +752,7 @@ void Renderer::RenderCamera(const Scene& scene, const Camera& cam, int w, int h)
         if (!p) return;
         // Past where its small parts shrink under two pixels a model is drawn without them.
         const bool coarse = mesh->coarse && dist - radius > Mesh::kCoarseFrom;
-        items_.push_back({Upload(coarse ? mesh->coarse : mesh), mat, p, model, dist, mat->renderQueue, lit, 0});
+        items_.push_back({Upload(coarse ? mesh->coarse : mesh), mat, p, model, dist, mat->renderQueue, lit, DistanceBand(dist)});
     };
     for (auto* r : tb::Renderer::All()) {
         auto* mr = dynamic_cast<MeshRenderer*>(r);
@@ -769,7 +769,6 @@ void Renderer::RenderCamera(const Scene& scene, const Camera& cam, int w, int h)
     }
     // Opaque draws go near to far in bands of distance, by program inside each band: what the near walls of a
     // raft hide then fails the depth test before it is shaded, for a few program changes a band.
-    for (Item& it : items_) it.band = DistanceBand(it.dist);
     std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
         if (a.queue != b.queue) return a.queue < b.queue;
         if (a.queue >= kRenderQueueTransparent) return a.dist > b.dist;
